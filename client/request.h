@@ -1,0 +1,31 @@
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// How commands become request lines, and how typed text becomes words.
+namespace corvane::request {
+
+// Wraps an argument in double quotes when the server would otherwise split, unquote or drop it;
+// backslash and double quote are escaped inside. Every other argument is returned unchanged.
+std::string QuoteIfNeeded(std::string_view argument);
+void AppendQuoted(std::string& line, std::string_view argument);
+
+bool HasLineBreak(std::string_view text);
+
+// The upper-cased command, then a blank and the encoded form of each argument; no line end.
+// Throws CorvaneError when the command or an argument holds CR or LF.
+std::string BuildRequestLine(std::string_view command, std::span<const std::string_view> arguments);
+
+// AUTH, PING and QUIT, ASCII case ignored, exactly four characters.
+bool IsImmediateCommand(std::string_view command);
+
+// The shell's word rule: blanks separate, double quotes group and are dropped, empty words vanish.
+std::vector<std::string> SplitCommandLine(std::string_view line);
+
+// Split at blanks only, dropping empty pieces; every other character stays in its piece.
+std::vector<std::string> SplitAtBlanks(std::string_view text);
+
+}  // namespace corvane::request

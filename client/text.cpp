@@ -1,0 +1,134 @@
+#include "client/text.h"
+
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+#include <cstdint>
+#include <cstring>
+
+namespace corvane::text {
+namespace {
+
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+
+// Index of the first byte at or after i with the high bit set, or size.
+std::size_t SkipAscii(const char* s, std::size_t i, std::size_t size) {
+  constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+  while (i + 8 <= size) {
+    std::uint64_t word;
+    std::memcpy(&word, s + i, 8);
+    if (word & kHighBits) break;
+    i += 8;
+  }
+  while (i < size && static_cast<unsigned char>(s[i]) < 0x80) ++i;
+  return i;
+}
+
+// Decodes the sequence at i (a non-ASCII lead byte) and advances i past it, or past its maximal
+// ill-formed subpart. Returns false for an ill-formed sequence.
+bool NextSequence(const char* s, std::size_t& i, std::size_t size) {
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(s);
+  std::int32_t pos = 0;
+  std::int32_t length = static_cast<std::int32_t>(std::min<std::size_t>(size - i, 4));
+  UChar32 c;
+  U8_NEXT(bytes + i, pos, length, c);
+  i += static_cast<std::size_t>(pos);
+  return c >= 0;
+}
+
+}  // namespace
+
+void AppendDecodedUtf8(std::string& out, std::string_view bytes) {
+  const char* s = bytes.data();
+  const std::size_t size = bytes.size();
+  out.reserve(out.size() + size);
+  std::size_t runStart = 0;
+  std::size_t i = 0;
+  while (true) {
+    i = SkipAscii(s, i, size);
+    if (i == size) break;
+    std::size_t start = i;
+    if (!NextSequence(s, i, size)) {
+      out.append(s + runStart, start - runStart);
+      out.append(kReplacement);
+      runStart = i;
+    }
+  }
+  out.append(s + runStart, size - runStart);
+}
+
+std::string DecodeUtf8(std::string_view bytes) {
+  std::string out;
+  AppendDecodedUtf8(out, bytes);
+  return out;
+}
+
+bool IsWellFormedUtf8(std::string_view bytes) {
+  const char* s = bytes.data();
+  const std::size_t size = bytes.size();
+  std::size_t i = 0;
+  while (true) {
+    i = SkipAscii(s, i, size);
+    if (i == size) return true;
+    if (!NextSequence(s, i, size)) return false;
+  }
+}
+
+std::string ToUpperInvariant(std::string_view utf8) {
+  std::string out;
+  out.reserve(utf8.size());
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(utf8.data());
+  const auto size = static_cast<std::int32_t>(utf8.size());
+  std::int32_t i = 0;
+  while (i < size) {
+    if (bytes[i] < 0x80) {
+      char c = static_cast<char>(bytes[i++]);
+      out.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
+      continue;
+    }
+    UChar32 c;
+    U8_NEXT_OR_FFFD(bytes, i, size, c);
+    UChar32 upper = u_toupper(c);
+    // Only ASCII letters become ASCII: dotless i and long s keep their form.
+    if (upper < 0x80) upper = c;
+    char buffer[U8_MAX_LENGTH];
+    std::int32_t length = 0;
+    U8_APPEND_UNSAFE(buffer, length, upper);
+    out.append(buffer, static_cast<std::size_t>(length));
+  }
+  return out;
+}
+
+bool IsWhiteSpace(char32_t c) {
+  return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_WHITE_SPACE) != 0;
+}
+
+std::string_view TrimWhiteSpaceEnd(std::string_view utf8) {
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(utf8.data());
+  std::int32_t end = static_cast<std::int32_t>(utf8.size());
+  while (end > 0) {
+    std::int32_t before = end;
+    UChar32 c;
+    U8_PREV_OR_FFFD(bytes, 0, before, c);
+    if (!IsWhiteSpace(static_cast<char32_t>(c))) break;
+    end = before;
+  }
+  return utf8.substr(0, static_cast<std::size_t>(end));
+}
+
+std::string_view TrimWhiteSpace(std::string_view utf8) {
+  utf8 = TrimWhiteSpaceEnd(utf8);
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(utf8.data());
+  const auto size = static_cast<std::int32_t>(utf8.size());
+  std::int32_t start = 0;
+  while (start < size) {
+    std::int32_t next = start;
+    UChar32 c;
+    U8_NEXT_OR_FFFD(bytes, next, size, c);
+    if (!IsWhiteSpace(static_cast<char32_t>(c))) break;
+    start = next;
+  }
+  return utf8.substr(static_cast<std::size_t>(start));
+}
+
+}  // namespace corvane::text

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Unicode text handling. Texts inside the program are well-formed UTF-8 std::strings; bytes from
+// the network, the terminal or a foreign caller pass through DecodeUtf8 once, where they enter.
+namespace corvane::text {
+
+// Decodes bytes as UTF-8: well-formed sequences pass through, each maximal ill-formed subpart
+// becomes one U+FFFD. Never fails.
+std::string DecodeUtf8(std::string_view bytes);
+void AppendDecodedUtf8(std::string& out, std::string_view bytes);
+bool IsWellFormedUtf8(std::string_view bytes);
+
+// Simple, culture-independent uppercase mapping of each character. A character outside ASCII
+// never maps into ASCII (U+0131 and U+017F stay), and U+00DF has no simple mapping.
+std::string ToUpperInvariant(std::string_view utf8);
+
+// Characters with the Unicode White_Space property.
+bool IsWhiteSpace(char32_t c);
+std::string_view TrimWhiteSpace(std::string_view utf8);
+std::string_view TrimWhiteSpaceEnd(std::string_view utf8);
+
+}  // namespace corvane::text
