@@ -1,0 +1,25 @@
+#include "shell/stdout_writer.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "shell/terminal.h"
+
+namespace corvane::shell {
+
+void WriteToStdout(std::string_view text) {
+  // Straight to the descriptor: nothing is ever left in a buffer, so every write is flushed.
+  while (!text.empty()) {
+    const ssize_t written = ::write(STDOUT_FILENO, text.data(), text.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      throw TerminalError(std::string("Cannot write to standard output: ") + std::strerror(errno));
+    }
+    text.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
+
+}  // namespace corvane::shell
