@@ -1,0 +1,82 @@
+// The test server: an in-memory store for the tests and benchmarks of the client.
+//   corvane_test_server [--port N] [--host ADDRESS] [--password PASSWORD]
+// Prints "listening on HOST:PORT" once bound (--port 0: an ephemeral port) and serves until
+// SIGTERM or SIGINT.
+
+#include <signal.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "tests/support/test_server/server.h"
+
+namespace {
+
+struct Options {
+  std::string host = "127.0.0.1";
+  long port = 0;
+  std::optional<std::string> password;
+};
+
+int Usage(const char* problem) {
+  std::fprintf(stderr, "corvane_test_server: %s\n", problem);
+  std::fprintf(stderr, "usage: corvane_test_server [--port N] [--host ADDRESS] [--password PW]\n");
+  return 2;
+}
+
+bool ParsePort(const char* text, long& port) {
+  char* end = nullptr;
+  errno = 0;
+  port = std::strtol(text, &end, 10);
+  return *text != '\0' && *end == '\0' && errno == 0 && port >= 0 && port <= 65535;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  for (int i = 1; i < argc; ++i) {
+    std::string option = argv[i];
+    if (i + 1 >= argc) return Usage(("missing value for " + option).c_str());
+    const char* value = argv[++i];
+    if (option == "--port") {
+      if (!ParsePort(value, options.port)) return Usage("bad port");
+    } else if (option == "--host") {
+      options.host = value;
+    } else if (option == "--password") {
+      if (*value != '\0') options.password = value;  // empty: no password, as if not given
+    } else {
+      return Usage(("unknown option " + option).c_str());
+    }
+  }
+
+  // Blocked before any thread starts, so that only sigwait below receives them.
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGTERM);
+  sigaddset(&stopSignals, SIGINT);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+  signal(SIGPIPE, SIG_IGN);
+
+  try {
+    corvane::testserver::Server server(options.host, static_cast<std::uint16_t>(options.port),
+                                       options.password);
+    std::printf("listening on %s:%u\n", options.host.c_str(), unsigned{server.Port()});
+    std::fflush(stdout);
+    std::thread acceptor([&server] { server.Run(); });
+    int received = 0;
+    sigwait(&stopSignals, &received);
+    server.Stop();
+    acceptor.join();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "corvane_test_server: %s\n", e.what());
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,163 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "tests/support/raw_client.h"
+#include "tests/support/test_server_process.h"
+
+namespace corvane::testing {
+namespace {
+
+using Exchanges = std::vector<std::pair<std::string, std::string>>;
+
+// Runs each request line on one connection, in order, and checks the exact reply bytes.
+void ExpectExchanges(RawClient& client, const Exchanges& exchanges) {
+  for (const auto& [request, reply] : exchanges) {
+    EXPECT_EQ(client.Exchange(request + "\r\n", reply), reply) << "request: " << request;
+  }
+}
+
+TEST(TestServer, AnswersEveryCommandInItsReplyForm) {
+  TestServerProcess server;
+  RawClient client("127.0.0.1", server.Port());
+  const std::string wrongType =
+      "-ERR WRONGTYPE Operation against a key holding the wrong kind of value\r\n";
+  ExpectExchanges(
+      client, {
+                  {"PING", "+PONG\r\n"},
+                  {"ping \"hello there\"", "+hello there\r\n"},
+                  {"ECHO 'it\\'s'", "+it's\r\n"},
+                  {"SET greeting \"Hello World\"", "+OK\r\n"},
+                  {"get greeting", "+Hello World\r\n"},
+                  {"GET missing", "$-1\r\n"},
+                  {"SET empty \"\"", "+OK\r\n"},
+                  {"GET empty", "+\r\n"},
+                  {"SET user:1 a", "+OK\r\n"},
+                  {"SET user:2 b", "+OK\r\n"},
+                  {"KEYS user:*", "+user:1\nuser:2\r\n"},
+                  {"KEYS user:[^1]", "+user:2\r\n"},
+                  {"KEYS nothing*", "+\r\n"},
+                  {"DEL user:1 user:2 missing", ":2\r\n"},
+                  {"HSET h f1 v1", ":1\r\n"},
+                  {"HSET h f1 v1b f2 v2", ":1\r\n"},
+                  {"HGET h f1", "+v1b\r\n"},
+                  {"HGET h nope", "$-1\r\n"},
+                  {"HEXISTS h f2", ":1\r\n"},
+                  {"HMSET h f3 v3 f0 v0", "+OK\r\n"},
+                  {"HGETALL h", "*8\r\n+f1\r\n+v1b\r\n+f2\r\n+v2\r\n+f3\r\n+v3\r\n+f0\r\n+v0\r\n"},
+                  {"HDEL h f2 f9", ":1\r\n"},
+                  {"HGETALL nohash", "*0\r\n"},
+                  {"RPUSH l b c", ":2\r\n"},
+                  {"LPUSH l a z", ":4\r\n"},
+                  {"LRANGE l 0 -1", "*4\r\n+z\r\n+a\r\n+b\r\n+c\r\n"},
+                  {"LRANGE l -2 100", "*2\r\n+b\r\n+c\r\n"},
+                  {"LRANGE l 3 1", "*0\r\n"},
+                  {"LPOP l", "+z\r\n"},
+                  {"LLEN l", ":3\r\n"},
+                  {"LINDEX l -1", "+c\r\n"},
+                  {"LINDEX l 3", "$-1\r\n"},
+                  {"LSET l 1 B", "+OK\r\n"},
+                  {"LSET l 5 x", "-ERR index out of range\r\n"},
+                  {"RPUSH l a a", ":5\r\n"},
+                  {"LPOS l a", ":0\r\n"},
+                  {"LPOS l a RANK 2", ":3\r\n"},
+                  {"LPOS l a RANK -1", ":4\r\n"},
+                  {"LPOS l a RANK 2 MAXLEN 3", "$-1\r\n"},
+                  {"LPOS l nope", "$-1\r\n"},
+                  {"LREM l -1 a", ":1\r\n"},
+                  {"LRANGE l 0 -1", "*4\r\n+a\r\n+B\r\n+c\r\n+a\r\n"},
+                  {"LREM l 0 a", ":2\r\n"},
+                  {"LTRIM l 1 -1", "+OK\r\n"},
+                  {"LRANGE l 0 -1", "*1\r\n+c\r\n"},
+                  {"RPOP l", "+c\r\n"},
+                  {"LLEN l", ":0\r\n"},
+                  {"RPOP l", "$-1\r\n"},
+                  {"LPUSH greeting x", wrongType},
+                  {"HGET greeting f", wrongType},
+                  {"GET h", wrongType},
+                  {"GET", "-ERR wrong number of arguments for 'get' command\r\n"},
+                  {"HSET h f", "-ERR wrong number of arguments for 'hset' command\r\n"},
+                  {"LRANGE l a 1", "-ERR value is not an integer or out of range\r\n"},
+                  {"FLY away", "-ERR unknown command 'FLY'\r\n"},
+                  {"SET k \"open", "-ERR Protocol error: unbalanced quotes\r\n"},
+                  {"AUTH pw", "-ERR AUTH called without any password configured\r\n"},
+              });
+}
+
+TEST(TestServer, AnswersAPipelinedBatchInOrderAndEmptyLinesWithNothing) {
+  TestServerProcess server;
+  RawClient client("127.0.0.1", server.Port());
+  std::string batch;
+  std::string expected;
+  for (int i = 0; i < 1000; ++i) {
+    batch += "SET k" + std::to_string(i) + " v" + std::to_string(i) + "\r\n";
+    expected += "+OK\r\n";
+    if (i % 100 == 0) batch += "\r\n  \r\n";  // empty and blank lines: no reply
+  }
+  batch += "GET k999\nGET k0\r\n";  // a bare LF ends a line too
+  expected += "+v999\r\n+v0\r\n";
+  EXPECT_EQ(client.Exchange(batch, expected), expected);
+  // Nothing more is owed: the next reply is PING's own.
+  EXPECT_EQ(client.Exchange("PING\r\n", "+PONG\r\n"), "+PONG\r\n");
+}
+
+TEST(TestServer, CarriesALargeValueArrivingInManyReads) {
+  TestServerProcess server;
+  RawClient client("127.0.0.1", server.Port());
+  std::string value(3 << 20, 'x');
+  for (std::size_t i = 0; i < value.size(); i += 4099) value[i] = static_cast<char>('a' + i % 26);
+  client.Write("SET big ");
+  client.Write(value);
+  EXPECT_EQ(client.Exchange("\r\n", "+OK\r\n"), "+OK\r\n");
+  std::string reply = "+" + value + "\r\n";
+  EXPECT_EQ(client.Exchange("GET big\r\n", reply), reply);
+}
+
+TEST(TestServer, RequiresAuthWhenGivenAPassword) {
+  TestServerProcess server("s3cret pw");
+  RawClient client("127.0.0.1", server.Port());
+  const std::string noAuth = "-ERR NOAUTH Authentication required.\r\n";
+  ExpectExchanges(client, {
+                              {"PING", noAuth},
+                              {"GET k", noAuth},
+                              {"NOSUCH", noAuth},
+                              {"AUTH wrong", "-ERR invalid password\r\n"},
+                              {"SET k v", noAuth},
+                              {"AUTH \"s3cret pw\"", "+OK\r\n"},
+                              {"SET k v", "+OK\r\n"},
+                              {"GET k", "+v\r\n"},
+                          });
+  // Authentication belongs to the connection.
+  RawClient other("127.0.0.1", server.Port());
+  EXPECT_EQ(other.Exchange("GET k\r\n", noAuth), noAuth);
+}
+
+TEST(TestServer, QuitAnswersThenCloses) {
+  TestServerProcess server;
+  RawClient client("127.0.0.1", server.Port());
+  EXPECT_EQ(client.Exchange("QUIT\r\nPING\r\n", "+OK\r\n"), "+OK\r\n");
+  EXPECT_TRUE(client.AtEnd());
+}
+
+TEST(TestServer, ServesManyConnectionsOverOneStore) {
+  TestServerProcess server;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([&server] {
+      RawClient client("127.0.0.1", server.Port());
+      for (int i = 0; i < 200; ++i) {
+        client.Write("RPUSH shared x\r\n");
+        client.ReadLine();
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  RawClient client("127.0.0.1", server.Port());
+  EXPECT_EQ(client.Exchange("LLEN shared\r\n", ":1600\r\n"), ":1600\r\n");
+}
+
+}  // namespace
+}  // namespace corvane::testing
