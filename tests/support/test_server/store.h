@@ -41,6 +41,9 @@ using Value = std::variant<std::string, List, Hash>;
 
 // Every key of the server; one lock for all of it.
 struct Store {
+  // Room for a benchmark's million keys from the start: growing the table costs more than it.
+  Store() { keys.reserve(1 << 20); }
+
   std::mutex mutex;
   std::unordered_map<std::string, Value> keys;
 };
