@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# Builds the shell and the test server, then runs the shell.
+#   ./run.sh [shell options...]
+# Without --host/-h/--port/-p the shell talks to a test server started for this run on a free
+# loopback port (stopped afterwards); with one of them it talks to the server you name, and
+# with --help/-? it only shows the usage.
+# The build goes to ./build (Release); its log is shown only when it fails.
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+build="$root/build"
+log="$build/run-build.log"
+mkdir -p "$build"
+
+configure=(cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release)
+# The generator can only be chosen on the first configure of a build folder.
+if [[ ! -f "$build/CMakeCache.txt" ]] && command -v ninja >/dev/null 2>&1; then
+  configure+=(-G Ninja)
+fi
+
+echo "Building the shell and the test server in $build ..." >&2
+if ! { "${configure[@]}" && cmake --build "$build" --target CorvaneClient corvane_test_server -j "$(nproc)"; } >"$log" 2>&1; then
+  cat "$log" >&2
+  echo "Build failed; the log above is also in $log" >&2
+  exit 1
+fi
+
+client="$build/shell/CorvaneClient"
+own_server=yes
+for arg in "$@"; do
+  case "$arg" in
+    --host | -h | --port | -p | --help | -\?) own_server=no ;;
+  esac
+done
+
+if [[ "$own_server" == no ]]; then
+  exec "$client" "$@"
+fi
+
+server="$(find "$build" -type f -name corvane_test_server -perm -u+x -print -quit)"
+if [[ -z "$server" ]]; then
+  echo "The test server was built but cannot be found under $build" >&2
+  exit 1
+fi
+
+server_out="$(mktemp)"
+"$server" --port 0 >"$server_out" </dev/null &
+server_pid=$!
+stop_server() {
+  kill "$server_pid" 2>/dev/null || true
+  wait "$server_pid" 2>/dev/null || true
+  rm -f "$server_out"
+}
+trap stop_server EXIT
+
+port=""
+for _ in $(seq 1 200); do
+  line="$(head -n 1 "$server_out")"
+  if [[ "$line" == "listening on "* ]]; then
+    port="${line##*:}"
+    break
+  fi
+  if ! kill -0 "$server_pid" 2>/dev/null; then break; fi
+  sleep 0.05
+done
+if [[ -z "$port" ]]; then
+  echo "The test server did not start" >&2
+  exit 1
+fi
+
+status=0
+"$client" --port "$port" "$@" || status=$?
+exit "$status"
