@@ -1,0 +1,2 @@
+/* Compiled as strict C99: the public header must be clean there. */
+#include <corvane.h>

@@ -1,0 +1,113 @@
+// The C interface from many threads at once: each thread with its own clients, threads that
+// create and destroy handles in a loop, and threads that probe ended handles meanwhile.
+#include <corvane.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/test_server_process.h"
+
+namespace {
+
+constexpr int kWorkers = 8;
+constexpr int kClientsPerWorker = 6;
+constexpr int kChurners = 4;
+constexpr int kChurnRounds = 40;
+constexpr int kProbers = 2;
+
+std::string TakeText(char* text) {
+  std::string copy = text == nullptr ? "(null)" : text;
+  NativeFreeString(text);
+  return copy;
+}
+
+// Sets, reads and lists its own keys; every result released on another thread.
+void Work(std::uint16_t port, int worker, std::atomic<int>& failures) {
+  for (int round = 0; round < kClientsPerWorker; ++round) {
+    ClientHandle h = CreateClient("127.0.0.1", port);
+    if (h == nullptr) {
+      ++failures;
+      continue;
+    }
+    const std::string key = "w" + std::to_string(worker) + ":" + std::to_string(round);
+    if (NativeStringSet(h, key.c_str(), "v") != 1) ++failures;
+    if (TakeText(NativeStringGet(h, key.c_str())) != "v") ++failures;
+    if (NativeListRightPush(h, ("L" + key).c_str(), "x") != 1) ++failures;
+    NativeStringList list = NativeListRange(h, ("L" + key).c_str(), 0, -1);
+    if (list.Count != 1) ++failures;
+    std::thread([list] { NativeFreeStringList(list); }).join();
+    DestroyClient(h);
+  }
+}
+
+// Creates and destroys, publishing each ended value for the probers.
+void Churn(std::uint16_t port, std::atomic<std::uintptr_t>& ended, std::atomic<int>& failures) {
+  for (int round = 0; round < kChurnRounds; ++round) {
+    ClientHandle h = CreateClient("127.0.0.1", port);
+    if (h == nullptr || NativeGetBatchSize(h) != 1000) ++failures;
+    DestroyClient(h);
+    if (NativeGetBatchSize(h) != 0) ++failures;
+    ended.store(reinterpret_cast<std::uintptr_t>(h));
+  }
+}
+
+// Ended and never-issued values must miss, whatever the other threads do.
+void Probe(const std::atomic<std::uintptr_t>& ended, const std::atomic<bool>& done,
+           std::atomic<int>& failures) {
+  std::uintptr_t invented = 1u << 30;
+  while (!done.load()) {
+    for (std::uintptr_t value : {ended.load(), invented++}) {
+      auto h = reinterpret_cast<ClientHandle>(value);
+      if (value == 0) continue;
+      if (NativeGetBatchSize(h) != 0 || NativeStringGet(h, "k") != nullptr) ++failures;
+    }
+    std::this_thread::yield();
+  }
+}
+
+TEST(CapiThreads, ManyClientsOnManyThreads) {
+  corvane::testing::TestServerProcess server;
+  ASSERT_NE(server.Port(), 0);
+  std::atomic<int> failures{0};
+  std::atomic<std::uintptr_t> ended{0};
+  std::atomic<bool> done{false};
+
+  std::vector<std::thread> probers;
+  for (int i = 0; i < kProbers; ++i) {
+    probers.emplace_back(Probe, std::cref(ended), std::cref(done), std::ref(failures));
+  }
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kWorkers; ++i) {
+    threads.emplace_back(Work, server.Port(), i, std::ref(failures));
+  }
+  for (int i = 0; i < kChurners; ++i) {
+    threads.emplace_back(Churn, server.Port(), std::ref(ended), std::ref(failures));
+  }
+  for (auto& t : threads) t.join();
+  done = true;
+  for (auto& t : probers) t.join();
+  EXPECT_EQ(failures.load(), 0);
+}
+
+// A handle has no thread of its own: made on one, used on a second, ended on a third.
+TEST(CapiThreads, HandleMovesBetweenThreads) {
+  corvane::testing::TestServerProcess server;
+  ASSERT_NE(server.Port(), 0);
+  ClientHandle h = nullptr;
+  std::thread([&] { h = CreateClient("127.0.0.1", server.Port()); }).join();
+  ASSERT_NE(h, nullptr);
+  std::string value;
+  std::thread([&] {
+    NativeStringSet(h, "k", "moved");
+    value = TakeText(NativeStringGet(h, "k"));
+  }).join();
+  EXPECT_EQ(value, "moved");
+  std::thread([&] { DestroyClient(h); }).join();
+  EXPECT_EQ(NativeGetBatchSize(h), 0);
+}
+
+}  // namespace
