@@ -59,6 +59,10 @@ Step Reset() {
   return MakeStep(Step::Kind::Reset);
 }
 
+Step Hangup() {
+  return MakeStep(Step::Kind::Hangup);
+}
+
 std::vector<Step> Replies(std::initializer_list<std::string> replies) {
   std::vector<Step> script;
   for (const std::string& reply : replies) {
@@ -128,11 +132,14 @@ struct ScriptedServer::State {
     }
   }
 
-  // Reads once and records; false once the connection has ended.
-  bool ReadOnce(Connection& c) {
+  // Reads once and records; false once the connection has ended (or, with wait false, once
+  // nothing more is there to read now).
+  bool ReadOnce(Connection& c, bool wait = true) {
     char buffer[65536];
-    long n = RecvSome(c.fd, buffer, sizeof buffer);
+    long n = RecvSome(c.fd, buffer, sizeof buffer, wait ? 0 : MSG_DONTWAIT);
+    const bool nothingYet = n < 0 && !wait && (errno == EAGAIN || errno == EWOULDBLOCK);
     std::lock_guard lock(mutex);
+    if (nothingYet) return false;
     if (n <= 0) {
       c.ended = true;
     } else {
@@ -202,6 +209,12 @@ struct ScriptedServer::State {
           // (a full close with unread data would turn into a reset).
           ::shutdown(c.fd, SHUT_WR);
           break;
+        case Step::Kind::Hangup:
+          // Records what has already arrived: unread bytes would turn the close into a reset.
+          while (ReadOnce(c, false)) {
+          }
+          CloseFd(c);
+          return;
         case Step::Kind::Reset: {
           linger hard{1, 0};
           setsockopt(c.fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);

@@ -19,6 +19,8 @@ struct Step {
     Pause,       // sleep for `pause`
     Close,       // shut the connection down and close it (FIN)
     Reset,       // close with SO_LINGER 0 (RST)
+    Hangup,      // close outright (FIN) and stop reading: later bytes from the peer are refused
+                 // with a reset and not recorded, so its writes soon fail
   };
   Kind kind;
   std::size_t count = 0;
@@ -33,6 +35,7 @@ Step SendChunked(std::string bytes, std::size_t chunk, std::chrono::milliseconds
 Step Pause(std::chrono::milliseconds pause);
 Step Close();
 Step Reset();
+Step Hangup();
 
 // Shorthand for the common exchange: wait for one request line, answer with reply.
 std::vector<Step> Replies(std::initializer_list<std::string> replies);
@@ -43,7 +46,8 @@ class ScriptedServer {
 
   // Listens on an ephemeral port of 127.0.0.1 (or ::1) at once. Every accepted connection runs
   // the same script; after the script ends the connection keeps being read and recorded (no
-  // answers) until the peer closes or the server stops.
+  // answers) until the peer closes or the server stops. Close is a half close: the peer reads
+  // end of stream, its writes still succeed and are recorded. Hangup and Reset end reading.
   explicit ScriptedServer(std::vector<Step> script = {}, Family family = Family::IPv4);
   ~ScriptedServer();  // Stop()
   ScriptedServer(const ScriptedServer&) = delete;

@@ -55,6 +55,19 @@ TEST(ScriptedServer, CloseEndsTheStreamAndKeepsRecording) {
   EXPECT_EQ(server.WaitForPeerClose(), "QUIT\r\nlate\r\n");
 }
 
+TEST(ScriptedServer, HangupEndsTheStreamAndRefusesLaterBytes) {
+  ScriptedServer server({AwaitLines(), Hangup()});
+  RawClient client(server.Host(), server.Port());
+  client.Write("QUIT\r\n");
+  EXPECT_TRUE(client.AtEnd());
+  EXPECT_EQ(server.WaitForPeerClose(), "QUIT\r\n");
+  // The first late write draws a reset, so a later one fails.
+  bool failed = false;
+  for (int i = 0; i < 100 && !failed; ++i) failed = !SendAll(client.Fd(), "late\r\n");
+  EXPECT_TRUE(failed);
+  EXPECT_EQ(server.Received(), "QUIT\r\n");
+}
+
 TEST(ScriptedServer, ResetAbortsTheConnection) {
   ScriptedServer server({AwaitLines(), Reset()});
   RawClient client(server.Host(), server.Port());

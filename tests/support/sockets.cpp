@@ -104,9 +104,9 @@ bool SendAll(int fd, std::string_view data) {
   return true;
 }
 
-long RecvSome(int fd, char* buffer, std::size_t size) {
+long RecvSome(int fd, char* buffer, std::size_t size, int flags) {
   for (;;) {
-    ssize_t n = ::recv(fd, buffer, size, 0);
+    ssize_t n = ::recv(fd, buffer, size, flags);
     if (n >= 0 || errno != EINTR) return static_cast<long>(n);
   }
 }

@@ -49,7 +49,7 @@ UniqueFd ConnectTcp(const std::string& host, std::uint16_t port);
 bool SendAll(int fd, std::string_view data);
 
 // One recv into buffer, retrying EINTR: the byte count, 0 at end of stream, -1 on failure.
-long RecvSome(int fd, char* buffer, std::size_t size);
+long RecvSome(int fd, char* buffer, std::size_t size, int flags = 0);
 
 // The system's message for errno value err, prefixed by what.
 std::string SystemError(std::string_view what, int err);
