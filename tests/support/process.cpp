@@ -19,17 +19,6 @@ namespace corvane::testing {
 
 namespace {
 
-struct Pipe {
-  UniqueFd read;
-  UniqueFd write;
-};
-
-Pipe MakePipe() {
-  int fds[2];
-  if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error(SystemError("pipe", errno));
-  return Pipe{UniqueFd(fds[0]), UniqueFd(fds[1])};
-}
-
 // Blocks SIGPIPE on this thread while feeding a child that may exit without reading, and drops
 // the one such a write left pending; the process's own disposition stays untouched.
 class SigpipeBlock {

@@ -1,5 +1,6 @@
 #include "tests/support/spawn.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -34,6 +35,12 @@ struct SpawnSetup {
 };
 
 }  // namespace
+
+Pipe MakePipe() {
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error(SystemError("pipe", errno));
+  return Pipe{UniqueFd(fds[0]), UniqueFd(fds[1])};
+}
 
 pid_t SpawnProcess(const std::string& path, const std::vector<std::string>& args, int stdinFd,
                    int stdoutFd, int stderrFd) {

@@ -6,10 +6,19 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/sockets.h"
+
 // Starts a child process with its standard streams on the given descriptors (-1: inherited), the
 // default signal dispositions and mask, and no other descriptor of this process. Throws
 // std::runtime_error when it cannot be started.
 namespace corvane::testing {
+
+// A pipe, both ends close-on-exec; throws std::runtime_error on failure.
+struct Pipe {
+  UniqueFd read;
+  UniqueFd write;
+};
+Pipe MakePipe();
 
 pid_t SpawnProcess(const std::string& path, const std::vector<std::string>& args, int stdinFd,
                    int stdoutFd, int stderrFd);

@@ -65,33 +65,34 @@ void Terminate(pid_t pid) {
 }  // namespace
 
 TestServerProcess::TestServerProcess(const std::string& password) {
-  int fds[2];
-  if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error(SystemError("pipe", errno));
-  UniqueFd read(fds[0]);
-  UniqueFd write(fds[1]);
-  UniqueFd null(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+  Pipe output = MakePipe();
+  // The server's input: it stops once this closes, even if this process dies without stopping it.
+  Pipe lifeline = MakePipe();
 
-  std::vector<std::string> args = {"--port", "0"};
+  std::vector<std::string> args = {"--port", "0", "--stop-on-stdin-close"};
   if (!password.empty()) {
     args.push_back("--password");
     args.push_back(password);
   }
-  pid_ = SpawnProcess(TestServerPath(), args, null.Get(), write.Get(), -1);
-  write.Reset();
+  pid_ = SpawnProcess(TestServerPath(), args, lifeline.read.Get(), output.write.Get(), -1);
+  output.write.Reset();
+  lifeline.read.Reset();
 
-  std::string line = ReadFirstLine(read.Get(), std::chrono::seconds(20));
+  std::string line = ReadFirstLine(output.read.Get(), std::chrono::seconds(20));
   port_ = PortOf(line);
   if (port_ == 0) {
     Terminate(pid_);
     throw std::runtime_error(std::string("test server did not start: ") + TestServerPath() +
                              (line.empty() ? " printed nothing" : " printed '" + line + "'"));
   }
-  output_ = read.Release();
+  output_ = output.read.Release();
+  lifeline_ = lifeline.write.Release();
 }
 
 TestServerProcess::~TestServerProcess() {
   Terminate(pid_);
-  if (output_ >= 0) ::close(output_);
+  ::close(output_);
+  ::close(lifeline_);
 }
 
 }  // namespace corvane::testing

@@ -21,7 +21,8 @@ class TestServerProcess {
  private:
   pid_t pid_ = -1;
   std::uint16_t port_ = 0;
-  int output_ = -1;  // the server's standard output, kept open so that it never writes to a void
+  int output_ = -1;    // the server's standard output, kept open so that it never writes to a void
+  int lifeline_ = -1;  // the server's standard input; it stops when this closes
 };
 
 // The path of the test server executable, set at build time.

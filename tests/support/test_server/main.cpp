@@ -1,9 +1,11 @@
 // The test server: an in-memory store for the tests and benchmarks of the client.
-//   corvane_test_server [--port N] [--host ADDRESS] [--password PASSWORD]
+//   corvane_test_server [--port N] [--host ADDRESS] [--password PASSWORD] [--stop-on-stdin-close]
 // Prints "listening on HOST:PORT" once bound (--port 0: an ephemeral port) and serves until
-// SIGTERM or SIGINT.
+// SIGTERM or SIGINT, or, with --stop-on-stdin-close, until its standard input ends (so that a
+// test that dies without stopping it leaves no server behind).
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -22,11 +24,14 @@ struct Options {
   std::string host = "127.0.0.1";
   long port = 0;
   std::optional<std::string> password;
+  bool stopOnStdinClose = false;
 };
 
 int Usage(const char* problem) {
   std::fprintf(stderr, "corvane_test_server: %s\n", problem);
-  std::fprintf(stderr, "usage: corvane_test_server [--port N] [--host ADDRESS] [--password PW]\n");
+  std::fprintf(stderr,
+               "usage: corvane_test_server [--port N] [--host ADDRESS] [--password PW] "
+               "[--stop-on-stdin-close]\n");
   return 2;
 }
 
@@ -43,16 +48,21 @@ int main(int argc, char** argv) {
   Options options;
   for (int i = 1; i < argc; ++i) {
     std::string option = argv[i];
+    if (option == "--stop-on-stdin-close") {
+      options.stopOnStdinClose = true;
+      continue;
+    }
+    if (option != "--port" && option != "--host" && option != "--password") {
+      return Usage(("unknown option " + option).c_str());
+    }
     if (i + 1 >= argc) return Usage(("missing value for " + option).c_str());
     const char* value = argv[++i];
     if (option == "--port") {
       if (!ParsePort(value, options.port)) return Usage("bad port");
     } else if (option == "--host") {
       options.host = value;
-    } else if (option == "--password") {
-      if (*value != '\0') options.password = value;  // empty: no password, as if not given
-    } else {
-      return Usage(("unknown option " + option).c_str());
+    } else if (*value != '\0') {
+      options.password = value;  // an empty --password: none, as if not given
     }
   }
 
@@ -70,6 +80,14 @@ int main(int argc, char** argv) {
     std::printf("listening on %s:%u\n", options.host.c_str(), unsigned{server.Port()});
     std::fflush(stdout);
     std::thread acceptor([&server] { server.Run(); });
+    if (options.stopOnStdinClose) {
+      std::thread([] {
+        char buffer[256];
+        while (read(STDIN_FILENO, buffer, sizeof buffer) > 0 || errno == EINTR) {
+        }
+        kill(getpid(), SIGTERM);
+      }).detach();
+    }
     int received = 0;
     sigwait(&stopSignals, &received);
     server.Stop();
