@@ -11,6 +11,7 @@
 #include "tests/support/process.h"
 #include "tests/support/scripted_server.h"
 #include "tests/support/sockets.h"
+#include "tests/support/test_server_process.h"
 
 // Whole runs of the executable with standard input piped, as a script would drive it: the exact
 // standard output, the empty error stream, the exit status and the bytes the server received.
@@ -24,6 +25,7 @@ using corvane::testing::RunProcess;
 using corvane::testing::ScriptedServer;
 using corvane::testing::Send;
 using corvane::testing::Step;
+using corvane::testing::TestServerProcess;
 using corvane::testing::UniqueFd;
 namespace texts = corvane::testing::texts;
 
@@ -323,6 +325,35 @@ INSTANTIATE_TEST_SUITE_P(
         ConnectFailureCase{
             "HostNamedHelp", {"--port", "{port}", "--host", "--help"}, "--help", "{port}"},
         ConnectFailureCase{"PortAboveTheTcpRange", {"--port", "70000"}, "127.0.0.1", "70000"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct ServerSession {
+  const char* name;
+  std::string typed;
+  std::string out;  // after the banner and the connection lines
+};
+
+class TestServerSessionTest : public ::testing::TestWithParam<ServerSession> {};
+
+// The same executable against the project's test server, which asks for a password.
+TEST_P(TestServerSessionTest, PrintsTheServersReplies) {
+  const TestServerProcess server("walnut486");
+  const std::string port = std::to_string(server.Port());
+  const auto result = RunProcess(CORVANE_CLIENT_PATH, {"--port", port}, GetParam().typed);
+  EXPECT_EQ(result.out, kB + texts::Connected("127.0.0.1", port) + kAsk + GetParam().out);
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.exitStatus, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, TestServerSessionTest,
+    ::testing::Values(
+        ServerSession{"Session",
+                      "walnut486\nSET greeting \"Hello World\"\nGET greeting\nRPUSH l a \"b c\"\n"
+                      "LRANGE l 0 -1\nHSET h f v\nHGET h f\nDEL greeting\n\n",
+                      kP + "+OK\n" + kP + "+Hello World\n" + kP + ":2\n" + kP + "1) a\n2) b c\n" +
+                          kP + ":1\n" + kP + "+v\n" + kP + ":1\n" + kP + "+OK\n" + kF},
+        ServerSession{"WrongPassword", "chestnut\nPING\n", texts::kRefused}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
