@@ -32,11 +32,6 @@ std::unique_ptr<CorvaneClient> HandleRegistry::Remove(ClientHandle handle) {
   return node ? std::move(node.mapped()) : nullptr;
 }
 
-std::size_t HandleRegistry::Size() const {
-  std::shared_lock lock(mutex_);
-  return clients_.size();
-}
-
 HandleRegistry& Handles() {
   static HandleRegistry* const registry = new HandleRegistry;
   return *registry;

@@ -22,7 +22,6 @@ class HandleRegistry {
   CorvaneClient* Find(ClientHandle handle) const;
   // Ends the handle and hands its client back; nullptr when the handle is not live.
   std::unique_ptr<CorvaneClient> Remove(ClientHandle handle);
-  std::size_t Size() const;
 
  private:
   mutable std::shared_mutex mutex_;
