@@ -1,0 +1,178 @@
+// Broken and hostile servers: resets and closes in the middle of a batch or a reply, replies
+// dripped one byte per write, and announcements of sizes that never arrive. Each exchange ends
+// with a clear failure or with what had arrived, in the right connected state, without
+// allocating from a declared length and without recursing over nested arrays.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "client/corvane_client.h"
+#include "tests/support/scripted_server.h"
+
+namespace {
+
+// The largest single allocation made while tracking is on: a declared length must never turn
+// into an allocation of that size.
+std::atomic<bool> trackAllocations{false};
+std::atomic<std::size_t> largestAllocation{0};
+
+void* Allocate(std::size_t size) {
+  if (trackAllocations.load(std::memory_order_relaxed)) {
+    std::size_t seen = largestAllocation.load(std::memory_order_relaxed);
+    while (size > seen && !largestAllocation.compare_exchange_weak(seen, size)) {
+    }
+  }
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+  return Allocate(size);
+}
+void* operator new[](std::size_t size) {
+  return Allocate(size);
+}
+void operator delete(void* p) noexcept {
+  std::free(p);
+}
+void operator delete[](void* p) noexcept {
+  std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+  std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+  std::free(p);
+}
+
+namespace corvane {
+namespace {
+
+using testing::AwaitLines;
+using testing::Close;
+using testing::ScriptedServer;
+using testing::Send;
+using testing::SendChunked;
+using testing::Step;
+using namespace std::chrono_literals;
+
+std::string Repeat(std::string_view piece, std::size_t times) {
+  std::string out;
+  out.reserve(piece.size() * times);
+  for (std::size_t i = 0; i < times; ++i) out.append(piece);
+  return out;
+}
+
+struct FaultCase {
+  const char* name;
+  int lines;                 // request lines in the one write (a pipelined batch when > 1)
+  std::vector<Step> script;  // what the server does once they arrived
+  std::optional<std::string> arrived;  // the reply text; nullopt: the exchange fails
+  std::string nextReply;               // the reply to one more command, when the server gives one
+};
+
+class FaultInjectionTest : public ::testing::TestWithParam<FaultCase> {};
+
+// Sends the case's lines: one command, or a batch that fills on its last line.
+std::string SendLines(CorvaneClient& client, int lines) {
+  client.SetPipelineMode(lines > 1);
+  client.SetBatchSize(lines);
+  std::string reply;
+  for (int i = 0; i < lines; ++i) reply = client.ExecuteCommand("GET", {"k" + std::to_string(i)});
+  return reply;
+}
+
+TEST_P(FaultInjectionTest, EndsInAClearFailureOrWhatHadArrived) {
+  const FaultCase& c = GetParam();
+  std::vector<Step> script = c.script;
+  script.insert(script.begin(), AwaitLines(static_cast<std::size_t>(c.lines)));
+  script.push_back(Close());  // so that the QUIT of Dispose reads end of stream
+  ScriptedServer server(script);
+  CorvaneClient client(server.Host(), server.Port());
+
+  largestAllocation = 0;
+  trackAllocations = true;
+  std::optional<std::string> reply;
+  std::string failure;
+  try {
+    reply = SendLines(client, c.lines);
+  } catch (const SocketError& e) {
+    failure = e.what();
+  }
+  trackAllocations = false;
+  EXPECT_EQ(client.QueuedCommandCount(), 0);
+
+  if (c.arrived) {
+    ASSERT_TRUE(reply.has_value()) << failure;
+    EXPECT_EQ(reply->size(), c.arrived->size());
+    EXPECT_TRUE(*reply == *c.arrived);
+    EXPECT_TRUE(client.IsConnected());
+  } else {
+    EXPECT_FALSE(reply.has_value());
+    EXPECT_FALSE(failure.empty());
+    EXPECT_FALSE(client.IsConnected());
+    try {
+      client.ExecuteCommand("GET", {"k"});
+      ADD_FAILURE() << "a broken connection must refuse further commands";
+    } catch (const CorvaneError& e) {
+      EXPECT_STREQ(e.what(), "Not connected to server");
+    }
+  }
+  // What the client holds grows with what arrived, never with what was announced.
+  const std::size_t arrivedSize = c.arrived ? c.arrived->size() : 0;
+  EXPECT_LE(largestAllocation.load(), 4 * arrivedSize + (4u << 20));
+
+  if (!c.nextReply.empty()) {
+    client.SetPipelineMode(false);
+    EXPECT_EQ(client.ExecuteCommand("PING"), c.nextReply);
+  }
+  client.Dispose();
+}
+
+const std::string kHugeString = "$2147483648\r\n" + std::string(64 << 10, 'x');
+const std::string kMillionDeep = Repeat("*1\r\n", 1000000);
+
+INSTANTIATE_TEST_SUITE_P(
+    Servers, FaultInjectionTest,
+    ::testing::Values(
+        FaultCase{"ResetMidBatch", 5, {Send("+OK\r\n+OK\r\n"), testing::Reset()}, std::nullopt, ""},
+        FaultCase{"ResetMidReply", 1, {Send("$10\r\nabc"), testing::Reset()}, std::nullopt, ""},
+        FaultCase{"CloseMidBatch", 3, {Send("+OK\r\n:1\r\n"), Close()}, "+OK\r\n:1\r\n", ""},
+        FaultCase{"CloseMidBulk", 1, {Send("$10\r\nabc"), Close()}, "$10\r\nabc", ""},
+        FaultCase{"DripBatchOneBytePerWrite",
+                  3,
+                  {SendChunked("+OK\r\n$5\r\nab\r\nc\r\n*2\r\n+x\r\n:7\r\n", 1, 1ms), AwaitLines(1),
+                   Send("+PONG\r\n")},
+                  "+OK\r\n$5\r\nab\r\nc\r\n*2\r\n+x\r\n:7\r\n",
+                  "+PONG\r\n"},
+        FaultCase{"HugeArrayThenClose",
+                  1,
+                  {Send("*2147483647\r\n+a\r\n+b\r\n"), Close()},
+                  "*2147483647\r\n+a\r\n+b\r\n",
+                  ""},
+        FaultCase{"HugeStringThenClose", 1, {Send(kHugeString), Close()}, kHugeString, ""},
+        FaultCase{"MillionDeepArrayComplete",
+                  1,
+                  {Send(kMillionDeep + "+leaf\r\n"), AwaitLines(1), Send("+PONG\r\n")},
+                  kMillionDeep + "+leaf\r\n",
+                  "+PONG\r\n"},
+        FaultCase{"MillionDeepArrayThenClose", 1, {Send(kMillionDeep), Close()}, kMillionDeep, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The typed readers walk a million-deep reply without recursing either.
+TEST(HostileReplyTest, MillionDeepArrayReadsAsItsOneElement) {
+  ScriptedServer server({AwaitLines(1), Send(kMillionDeep + "+leaf\r\n"), Close()});
+  CorvaneClient client(server.Host(), server.Port());
+  EXPECT_EQ(client.ListRange("k", 0, -1), std::vector<std::string>{"leaf"});
+  client.Dispose();
+}
+
+}  // namespace
+}  // namespace corvane
