@@ -1,0 +1,135 @@
+#include "bench/paired.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <iterator>
+
+namespace corvane::bench {
+namespace {
+
+struct Row {
+  std::string name;
+  std::string client;    // median, or the figure itself
+  std::string baseline;  // median; empty for a plain figure
+  std::string ratio;
+  std::string target;
+  bool met = true;
+};
+
+// Rows in the order in which the benchmarks first reported; a later run of the same benchmark
+// (Google Benchmark calls it again with more iterations) replaces its row.
+std::vector<Row>& Rows() {
+  static std::vector<Row> rows;
+  return rows;
+}
+
+void Record(Row row) {
+  auto& rows = Rows();
+  auto it =
+      std::find_if(rows.begin(), rows.end(), [&](const Row& r) { return r.name == row.name; });
+  if (it == rows.end()) {
+    rows.push_back(std::move(row));
+  } else {
+    *it = std::move(row);
+  }
+}
+
+Sizes& MutableSizes() {
+  static Sizes sizes;
+  return sizes;
+}
+
+double Median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  std::size_t mid = values.size() / 2;
+  return values.size() % 2 == 1 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
+}
+
+std::string FormatSeconds(double seconds) {
+  char text[32];
+  if (seconds >= 1) {
+    std::snprintf(text, sizeof text, "%.3f s", seconds);
+  } else if (seconds >= 1e-3) {
+    std::snprintf(text, sizeof text, "%.3f ms", seconds * 1e3);
+  } else {
+    std::snprintf(text, sizeof text, "%.2f us", seconds * 1e6);
+  }
+  return text;
+}
+
+void PrintSummary() {
+  if (MutableSizes().smoke) std::printf("\nSmoke run: small sizes, one iteration, not judged.\n");
+  std::printf("\n| benchmark | client | baseline | ratio | target | met |\n");
+  std::printf("|---|---|---|---|---|---|\n");
+  for (const Row& row : Rows()) {
+    std::printf("| %s | %s | %s | %s | %s | %s |\n", row.name.c_str(), row.client.c_str(),
+                row.baseline.empty() ? "-" : row.baseline.c_str(),
+                row.ratio.empty() ? "-" : row.ratio.c_str(),
+                row.target.empty() ? "-" : row.target.c_str(),
+                row.target.empty() || MutableSizes().smoke ? "-" : (row.met ? "yes" : "NO"));
+  }
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+const Sizes& CurrentSizes() {
+  return MutableSizes();
+}
+
+Paired::Paired(benchmark::State& state, std::string name, double target)
+    : state_(state), name_(std::move(name)), target_(target) {
+  clientSeconds_.reserve(static_cast<std::size_t>(state.max_iterations));
+  baselineSeconds_.reserve(static_cast<std::size_t>(state.max_iterations));
+}
+
+void Paired::Finish() {
+  double client = Median(clientSeconds_);
+  double baseline = Median(baselineSeconds_);
+  double ratio = baseline > 0 ? client / baseline : 0;
+  state_.counters["client_s"] = client;
+  state_.counters["baseline_s"] = baseline;
+  state_.counters["ratio"] = ratio;
+
+  char ratioText[32];
+  std::snprintf(ratioText, sizeof ratioText, "%.3f", ratio);
+  Row row{name_, FormatSeconds(client), FormatSeconds(baseline), ratioText, "", true};
+  if (target_ > 0) {
+    char targetText[32];
+    std::snprintf(targetText, sizeof targetText, "<= %.2f", target_);
+    row.target = targetText;
+    row.met = ratio <= target_;
+  }
+  Record(std::move(row));
+}
+
+void RecordFigure(const std::string& name, const std::string& figure, const std::string& target,
+                  bool met) {
+  Record(Row{name, figure, "", "", target, met});
+}
+
+int RunBenchmarks(int argc, char** argv, void (*registerAll)(const Sizes&)) {
+  // Our own flag first; Google Benchmark rejects flags it does not know.
+  std::vector<char*> args;
+  for (int i = 0; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--smoke") == 0) {
+      MutableSizes().smoke = true;
+    } else {
+      args.push_back(argv[i]);
+    }
+  }
+  int count = static_cast<int>(args.size());
+  args.push_back(nullptr);
+
+  registerAll(CurrentSizes());
+  benchmark::Initialize(&count, args.data());
+  if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  PrintSummary();
+  return 0;
+}
+
+}  // namespace corvane::bench
