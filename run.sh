@@ -11,6 +11,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 build="$root/build"
 log="$build/run-build.log"
 mkdir -p "$build"
+bash "$root/.ci/install-deps" >&2
 
 configure=(cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release)
 # The generator can only be chosen on the first configure of a build folder.
