@@ -69,13 +69,22 @@ std::string CorvaneClient::ExecuteCommand(std::string_view command,
 std::string CorvaneClient::Execute(std::string_view command,
                                    std::span<const std::string_view> arguments) {
   if (!connection_.Connected()) throw CorvaneError(kNotConnectedMessage);
-  std::string line = request::BuildRequestLine(command, arguments);
   if (request::IsImmediateCommand(command)) {
+    std::string line = request::BuildRequestLine(command, arguments);
     line.append(kLineEnd);
     return Exchange(line, 1);
   }
-  commandQueue_.push_back(std::move(line));
-  if (pipelineMode_ && QueuedCommandCount() < batchSize_) return std::string(kQueuedAnswer);
+  const std::size_t lineStart = commandQueue_.size();
+  try {
+    request::AppendRequestLine(commandQueue_, command, arguments);
+  } catch (...) {
+    commandQueue_.resize(lineStart);  // a refused or half-built line never joins the queue
+    throw;
+  }
+  if (commandQueue_.size() > lineStart) ++queuedReplies_;
+  commandQueue_.append(kLineEnd);
+  ++queuedLines_;
+  if (pipelineMode_ && queuedLines_ < batchSize_) return std::string(kQueuedAnswer);
   return ProcessCommandQueue();
 }
 
@@ -84,20 +93,20 @@ std::string CorvaneClient::QuoteIfNeeded(std::string_view argument) {
 }
 
 std::string CorvaneClient::ProcessCommandQueue() {
-  if (commandQueue_.empty()) return {};
-  std::size_t size = 0;
-  for (const std::string& line : commandQueue_) size += line.size() + kLineEnd.size();
-  std::string batch;
-  batch.reserve(size);
-  std::uint64_t expected = 0;
-  for (const std::string& line : commandQueue_) {
-    batch.append(line);
-    batch.append(kLineEnd);
-    if (!line.empty()) ++expected;
-  }
+  if (queuedLines_ == 0) return {};
   // Emptied before the write: lines of a failed batch are not sent again.
-  commandQueue_.clear();
-  return Exchange(batch, expected);
+  const std::uint64_t expected = queuedReplies_;
+  queuedLines_ = 0;
+  queuedReplies_ = 0;
+  struct Drain {
+    std::string& queue;
+    ~Drain() {
+      queue.clear();
+      // Keep the room of ordinary batches; give back what a huge one took.
+      if (queue.capacity() > kReceiveBufferSize) std::string().swap(queue);
+    }
+  } drain{commandQueue_};
+  return Exchange(commandQueue_, expected);
 }
 
 std::string CorvaneClient::SendCommandInternal(std::string_view text) {

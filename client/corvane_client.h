@@ -60,9 +60,7 @@ class CorvaneClient final : public Disposable {
 
   std::int32_t BatchSize() const noexcept { return batchSize_; }
   std::int32_t MaxBatchSize() const noexcept { return maxBatchSize_; }
-  std::int32_t QueuedCommandCount() const noexcept {
-    return static_cast<std::int32_t>(commandQueue_.size());
-  }
+  std::int32_t QueuedCommandCount() const noexcept { return queuedLines_; }
   bool PipelineMode() const noexcept { return pipelineMode_; }
   void SetPipelineMode(bool on) noexcept { pipelineMode_ = on; }
   bool IsAuthenticated() const noexcept { return isAuthenticated_; }
@@ -108,7 +106,11 @@ class CorvaneClient final : public Disposable {
   std::unique_ptr<char[]> receiveBuffer_;
   std::int32_t batchSize_ = 1000;
   const std::int32_t maxBatchSize_ = 10000;
-  std::vector<std::string> commandQueue_;  // oldest first; always drained whole
+  // The waiting request lines, oldest first, kept as the batch text they will go out as: each
+  // line followed by CR LF. Always drained whole.
+  std::string commandQueue_;
+  std::int32_t queuedLines_ = 0;
+  std::uint64_t queuedReplies_ = 0;  // the waiting lines that are not empty
   bool pipelineMode_ = false;
   bool isAuthenticated_ = false;
 };

@@ -66,20 +66,26 @@ bool HasLineBreak(std::string_view text) {
   return text.find_first_of("\r\n") != std::string_view::npos;
 }
 
-std::string BuildRequestLine(std::string_view command,
-                             std::span<const std::string_view> arguments) {
+void AppendRequestLine(std::string& out, std::string_view command,
+                       std::span<const std::string_view> arguments) {
   bool refused =
       HasLineBreak(command) || std::any_of(arguments.begin(), arguments.end(), HasLineBreak);
   if (refused) throw CorvaneError("Commands and arguments must not contain CR or LF");
 
   std::size_t size = command.size();
   for (std::string_view argument : arguments) size += argument.size() + 3;
-  std::string line = text::ToUpperInvariant(command);
-  line.reserve(size);
+  out.reserve(out.size() + size);
+  text::AppendUpperInvariant(out, command);
   for (std::string_view argument : arguments) {
-    line.push_back(' ');
-    AppendQuoted(line, argument);
+    out.push_back(' ');
+    AppendQuoted(out, argument);
   }
+}
+
+std::string BuildRequestLine(std::string_view command,
+                             std::span<const std::string_view> arguments) {
+  std::string line;
+  AppendRequestLine(line, command, arguments);
   return line;
 }
 

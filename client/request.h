@@ -18,6 +18,9 @@ bool HasLineBreak(std::string_view text);
 // The upper-cased command, then a blank and the encoded form of each argument; no line end.
 // Throws CorvaneError when the command or an argument holds CR or LF.
 std::string BuildRequestLine(std::string_view command, std::span<const std::string_view> arguments);
+// The same line appended to out; on refusal out is left as it was.
+void AppendRequestLine(std::string& out, std::string_view command,
+                       std::span<const std::string_view> arguments);
 
 // AUTH, PING and QUIT, ASCII case ignored, exactly four characters.
 bool IsImmediateCommand(std::string_view command);

@@ -76,7 +76,12 @@ bool IsWellFormedUtf8(std::string_view bytes) {
 
 std::string ToUpperInvariant(std::string_view utf8) {
   std::string out;
-  out.reserve(utf8.size());
+  AppendUpperInvariant(out, utf8);
+  return out;
+}
+
+void AppendUpperInvariant(std::string& out, std::string_view utf8) {
+  out.reserve(out.size() + utf8.size());
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(utf8.data());
   const auto size = static_cast<std::int32_t>(utf8.size());
   std::int32_t i = 0;
@@ -96,7 +101,6 @@ std::string ToUpperInvariant(std::string_view utf8) {
     U8_APPEND_UNSAFE(buffer, length, upper);
     out.append(buffer, static_cast<std::size_t>(length));
   }
-  return out;
 }
 
 bool IsWhiteSpace(char32_t c) {

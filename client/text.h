@@ -16,6 +16,7 @@ bool IsWellFormedUtf8(std::string_view bytes);
 // Simple, culture-independent uppercase mapping of each character. A character outside ASCII
 // never maps into ASCII (U+0131 and U+017F stay), and U+00DF has no simple mapping.
 std::string ToUpperInvariant(std::string_view utf8);
+void AppendUpperInvariant(std::string& out, std::string_view utf8);
 
 // Characters with the Unicode White_Space property.
 bool IsWhiteSpace(char32_t c);
