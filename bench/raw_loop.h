@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "tests/support/sockets.h"
+
+namespace corvane::bench {
+
+// The raw-socket baseline: a plain blocking TCP connection with no options set, which writes
+// bytes as given and reads into one 1 MiB buffer until a number of line feeds has arrived. It
+// keeps nothing it reads: the least any client must do to move the same bytes.
+class RawLoop {
+ public:
+  explicit RawLoop(std::uint16_t port);
+
+  void Write(std::string_view bytes);
+  // Reads until lines more line feeds have arrived; returns the bytes read. Throws when the
+  // server closes first.
+  std::size_t ReadLines(std::size_t lines);
+
+ private:
+  testing::UniqueFd fd_;
+  std::unique_ptr<char[]> buffer_;
+};
+
+}  // namespace corvane::bench
