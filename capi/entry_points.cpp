@@ -33,10 +33,30 @@ std::int32_t Flag(bool value) noexcept {
 }
 
 // A text argument: NULL is the fallback, anything else is decoded with U+FFFD for ill-formed
-// UTF-8.
-std::string Text(const char* argument, std::string_view fallback = {}) {
-  return argument == nullptr ? std::string(fallback) : text::DecodeUtf8(argument);
-}
+// UTF-8. Well-formed text, the usual case, is used in place without a copy.
+class Text {
+ public:
+  explicit Text(const char* argument, std::string_view fallback = {}) {
+    if (argument == nullptr) {
+      view_ = fallback;
+      return;
+    }
+    view_ = argument;
+    if (!text::IsWellFormedUtf8(view_)) {
+      decoded_ = text::DecodeUtf8(view_);
+      view_ = decoded_;
+    }
+  }
+  Text(const Text&) = delete;
+  Text& operator=(const Text&) = delete;
+
+  operator std::string_view() const noexcept { return view_; }
+  std::string str() const { return std::string(view_); }
+
+ private:
+  std::string decoded_;
+  std::string_view view_;
+};
 
 // Runs body under the one catch-all; any failure gives neutral and is dropped unreported.
 template <typename Result, typename Body>
@@ -82,7 +102,7 @@ extern "C" {
 ClientHandle CreateClient(const char* host, std::int32_t port) {
   return Guarded<ClientHandle>(nullptr, [&] {
     // A failure before Add drops the client unregistered: its socket closes, no QUIT is sent.
-    auto client = std::make_unique<CorvaneClient>(Text(host, corvane::DefaultHost), port);
+    auto client = std::make_unique<CorvaneClient>(Text(host, corvane::DefaultHost).str(), port);
     return Handles().Add(std::move(client));
   });
 }
@@ -137,14 +157,14 @@ char* NativeKeys(ClientHandle handle, const char* pattern) {
 
 std::int32_t NativeListLeftPush(ClientHandle handle, const char* key, const char* value) {
   return WithClient(handle, kZero, [&](CorvaneClient& c) {
-    const std::array<std::string, 1> values{Text(value)};
+    const std::array<std::string, 1> values{Text(value).str()};
     return c.ListLeftPush(Text(key), values);
   });
 }
 
 std::int32_t NativeListRightPush(ClientHandle handle, const char* key, const char* value) {
   return WithClient(handle, kZero, [&](CorvaneClient& c) {
-    const std::array<std::string, 1> values{Text(value)};
+    const std::array<std::string, 1> values{Text(value).str()};
     return c.ListRightPush(Text(key), values);
   });
 }

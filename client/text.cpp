@@ -14,6 +14,12 @@ constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 // Index of the first byte at or after i with the high bit set, or size.
 std::size_t SkipAscii(const char* s, std::size_t i, std::size_t size) {
   constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+  while (i + 32 <= size) {
+    std::uint64_t words[4];
+    std::memcpy(words, s + i, 32);
+    if ((words[0] | words[1] | words[2] | words[3]) & kHighBits) break;
+    i += 32;
+  }
   while (i + 8 <= size) {
     std::uint64_t word;
     std::memcpy(&word, s + i, 8);
