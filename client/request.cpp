@@ -1,6 +1,7 @@
 #include "client/request.h"
 
 #include <algorithm>
+#include <array>
 
 #include "client/errors.h"
 #include "client/text.h"
@@ -8,27 +9,40 @@
 namespace corvane::request {
 namespace {
 
-// Characters the server treats specially in a bare word: it splits at white space, unquotes
-// quotes and escapes with backslashes. A NUL could end the word early.
+// What a byte means for an argument: the server splits a bare word at white space, unquotes
+// quotes and escapes with backslashes, and a NUL could end the word early; CR and LF would end
+// the request line itself.
+enum ByteClass : unsigned char { kPlain = 0, kNeedsQuotes = 1, kLineBreak = 2 };
+
+constexpr std::array<unsigned char, 256> kByteClasses = [] {
+  std::array<unsigned char, 256> classes{};
+  for (unsigned char c : {' ', '\t', '\v', '\f', '\'', '"', '\\', '\0'}) classes[c] = kNeedsQuotes;
+  classes['\r'] = kNeedsQuotes | kLineBreak;
+  classes['\n'] = kNeedsQuotes | kLineBreak;
+  return classes;
+}();
+
+unsigned Classify(std::string_view text) {
+  unsigned seen = 0;
+  for (char c : text) seen |= kByteClasses[static_cast<unsigned char>(c)];
+  return seen;
+}
+
 bool NeedsQuoting(std::string_view argument) {
-  if (argument.empty()) return true;
-  return std::any_of(argument.begin(), argument.end(), [](char c) {
-    switch (c) {
-      case ' ':
-      case '\t':
-      case '\n':
-      case '\v':
-      case '\f':
-      case '\r':
-      case '\'':
-      case '"':
-      case '\\':
-      case '\0':
-        return true;
-      default:
-        return false;
-    }
-  });
+  return argument.empty() || (Classify(argument) & kNeedsQuotes) != 0;
+}
+
+[[noreturn]] void RefuseLineBreak() {
+  throw CorvaneError("Commands and arguments must not contain CR or LF");
+}
+
+void AppendEscaped(std::string& line, std::string_view argument) {
+  line.push_back('"');
+  for (char c : argument) {
+    if (c == '\\' || c == '"') line.push_back('\\');
+    line.push_back(c);
+  }
+  line.push_back('"');
 }
 
 bool EqualsAsciiNoCase(std::string_view text, std::string_view upperWord) {
@@ -44,16 +58,11 @@ bool EqualsAsciiNoCase(std::string_view text, std::string_view upperWord) {
 }  // namespace
 
 void AppendQuoted(std::string& line, std::string_view argument) {
-  if (!NeedsQuoting(argument)) {
+  if (NeedsQuoting(argument)) {
+    AppendEscaped(line, argument);
+  } else {
     line.append(argument);
-    return;
   }
-  line.push_back('"');
-  for (char c : argument) {
-    if (c == '\\' || c == '"') line.push_back('\\');
-    line.push_back(c);
-  }
-  line.push_back('"');
 }
 
 std::string QuoteIfNeeded(std::string_view argument) {
@@ -63,22 +72,30 @@ std::string QuoteIfNeeded(std::string_view argument) {
 }
 
 bool HasLineBreak(std::string_view text) {
-  return text.find_first_of("\r\n") != std::string_view::npos;
+  return (Classify(text) & kLineBreak) != 0;
 }
 
 void AppendRequestLine(std::string& out, std::string_view command,
                        std::span<const std::string_view> arguments) {
-  bool refused =
-      HasLineBreak(command) || std::any_of(arguments.begin(), arguments.end(), HasLineBreak);
-  if (refused) throw CorvaneError("Commands and arguments must not contain CR or LF");
-
+  if (HasLineBreak(command)) RefuseLineBreak();
+  const std::size_t start = out.size();
   std::size_t size = command.size();
   for (std::string_view argument : arguments) size += argument.size() + 3;
-  out.reserve(out.size() + size);
+  out.reserve(start + size);
   text::AppendUpperInvariant(out, command);
   for (std::string_view argument : arguments) {
+    // One look at each byte tells both whether to refuse and whether to quote.
+    const unsigned seen = Classify(argument);
+    if (seen & kLineBreak) {
+      out.resize(start);
+      RefuseLineBreak();
+    }
     out.push_back(' ');
-    AppendQuoted(out, argument);
+    if (argument.empty() || (seen & kNeedsQuotes)) {
+      AppendEscaped(out, argument);
+    } else {
+      out.append(argument);
+    }
   }
 }
 

@@ -6,6 +6,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace corvane::text {
 namespace {
 
@@ -13,13 +17,16 @@ constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 
 // Index of the first byte at or after i with the high bit set, or size.
 std::size_t SkipAscii(const char* s, std::size_t i, std::size_t size) {
-  constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
-  while (i + 32 <= size) {
-    std::uint64_t words[4];
-    std::memcpy(words, s + i, 32);
-    if ((words[0] | words[1] | words[2] | words[3]) & kHighBits) break;
-    i += 32;
+#if defined(__SSE2__)
+  while (i + 64 <= size) {
+    const auto* p = reinterpret_cast<const __m128i*>(s + i);
+    __m128i any = _mm_or_si128(_mm_or_si128(_mm_loadu_si128(p), _mm_loadu_si128(p + 1)),
+                               _mm_or_si128(_mm_loadu_si128(p + 2), _mm_loadu_si128(p + 3)));
+    if (_mm_movemask_epi8(any) != 0) break;
+    i += 64;
   }
+#endif
+  constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
   while (i + 8 <= size) {
     std::uint64_t word;
     std::memcpy(&word, s + i, 8);
