@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
 
 #include "client/errors.h"
 #include "client/text.h"
@@ -22,10 +24,33 @@ constexpr std::array<unsigned char, 256> kByteClasses = [] {
   return classes;
 }();
 
-unsigned Classify(std::string_view text) {
+// Whether some byte of the word is below 0x28 or is a backslash: every byte with a class lies
+// there, so words without such a byte (most keys and values) are plain, eight bytes at a time.
+bool MayHoldClassedByte(std::uint64_t word) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+  const std::uint64_t below = (word - kOnes * 0x28) & ~word & kHighs;
+  const std::uint64_t backslashes = word ^ (kOnes * '\\');
+  return (below | ((backslashes - kOnes) & ~backslashes & kHighs)) != 0;
+}
+
+unsigned ClassifyEachByte(std::string_view text) {
   unsigned seen = 0;
   for (char c : text) seen |= kByteClasses[static_cast<unsigned char>(c)];
   return seen;
+}
+
+unsigned Classify(std::string_view text) {
+  const std::size_t size = text.size();
+  if (size < 8) return ClassifyEachByte(text);
+  const char* p = text.data();
+  std::uint64_t word;
+  for (std::size_t i = 0; i + 8 <= size; i += 8) {
+    std::memcpy(&word, p + i, 8);
+    if (MayHoldClassedByte(word)) return ClassifyEachByte(text);
+  }
+  std::memcpy(&word, p + size - 8, 8);  // the last bytes, overlapping the words before
+  return MayHoldClassedByte(word) ? ClassifyEachByte(text) : unsigned{kPlain};
 }
 
 bool NeedsQuoting(std::string_view argument) {

@@ -94,6 +94,14 @@ std::string ToUpperInvariant(std::string_view utf8) {
 }
 
 void AppendUpperInvariant(std::string& out, std::string_view utf8) {
+  if (SkipAscii(utf8.data(), 0, utf8.size()) == utf8.size()) {
+    const std::size_t start = out.size();
+    out.append(utf8);
+    for (auto it = out.begin() + static_cast<std::ptrdiff_t>(start); it != out.end(); ++it) {
+      if (*it >= 'a' && *it <= 'z') *it = static_cast<char>(*it - 'a' + 'A');
+    }
+    return;
+  }
   out.reserve(out.size() + utf8.size());
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(utf8.data());
   const auto size = static_cast<std::int32_t>(utf8.size());

@@ -55,12 +55,31 @@ INSTANTIATE_TEST_SUITE_P(
         EncodingCase{"NonAsciiCommandUpperCased", "caf\xC3\xA9", {}, "CAF\xC3\x89"},
         EncodingCase{"CommandWithBlankNotQuoted", "ping x", {}, "PING X"},
         EncodingCase{"EmptyCommand", "", {}, ""},
-        EncodingCase{"Glob", "keys", {"user:*"}, "KEYS user:*"}),
+        EncodingCase{"Glob", "keys", {"user:*"}, "KEYS user:*"},
+        // Long arguments are looked at a word of eight bytes at a time; the special byte may
+        // fall in any word or in the overlapping last one.
+        EncodingCase{
+            "LongPlain", "SET", {"k", "abcdefghijklmnopq!#$%&"}, "SET k abcdefghijklmnopq!#$%&"},
+        EncodingCase{"SpecialInLastByte", "SET", {"k", "abcdefgh\\"}, "SET k \"abcdefgh\\\\\""},
+        EncodingCase{"SpecialInTail", "SET", {"k", "abcdefghij k"}, "SET k \"abcdefghij k\""},
+        EncodingCase{"SpecialInSecondWord",
+                     "SET",
+                     {"k", "abcdefghij'klmnopqrs"},
+                     "SET k \"abcdefghij'klmnopqrs\""},
+        EncodingCase{"HighBytesAreNotSpecial",
+                     "SET",
+                     {"k", "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xFF"},
+                     "SET k \xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xFF"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RequestLineTest, RefusesLineBreaksAnywhere) {
   const std::vector<std::pair<std::string, std::vector<std::string_view>>> refused = {
-      {"GET\r", {}}, {"GET", {"a\nb"}}, {"SET", {"k", "v\r\n"}}, {"SET", {"k", "ok", "\r"}}};
+      {"GET\r", {}},
+      {"GET", {"a\nb"}},
+      {"SET", {"k", "v\r\n"}},
+      {"SET", {"k", "ok", "\r"}},
+      {"SET", {"k", "abcdefghijklmnop\n"}},
+      {"LONGER COMMAND\n", {}}};
   for (const auto& [command, arguments] : refused) {
     EXPECT_THROW(BuildRequestLine(command, arguments), CorvaneError) << command;
   }
