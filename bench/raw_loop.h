@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "tests/support/sockets.h"
@@ -20,8 +21,12 @@ class RawLoop {
   // Reads until lines more line feeds have arrived; returns the bytes read. Throws when the
   // server closes first.
   std::size_t ReadLines(std::size_t lines);
+  // The same, appending every byte read to kept: what a caller that wants the reply must pay.
+  std::size_t ReadLinesKeeping(std::size_t lines, std::string& kept);
 
  private:
+  std::size_t Read(std::size_t lines, std::string* kept);
+
   testing::UniqueFd fd_;
   std::unique_ptr<char[]> buffer_;
 };

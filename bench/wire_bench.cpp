@@ -118,10 +118,22 @@ void LargeReply(benchmark::State& state, std::size_t size) {
     raw.Write("GET big\r\n");
     raw.ReadLines(1);
   };
+  // The same loop, keeping what it reads as a caller that wants the reply must.
+  auto viaRawKeeping = [&] {
+    std::string kept;
+    raw.Write("GET big\r\n");
+    raw.ReadLinesKeeping(1, kept);
+    benchmark::DoNotOptimize(kept);
+  };
   viaClient();
-  Paired pair(state, "GET of a " + std::to_string(size / kMiB) + " MiB value, ExecuteCommand",
-              1.10);
-  for (auto _ : state) pair.Measure(viaClient, viaRaw);
+  const std::string name = "GET of a " + std::to_string(size / kMiB) + " MiB value, ExecuteCommand";
+  Paired pair(state, name, 1.10);
+  Paired keeping(state, name + ", against a raw loop that keeps the reply", 1.10);
+  for (auto _ : state) {
+    keeping.Measure(viaClient, viaRawKeeping);
+    pair.Measure(viaClient, viaRaw);
+  }
+  keeping.Finish();
   pair.Finish();
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
   client.Dispose();
@@ -160,7 +172,7 @@ void RegisterAll(const Sizes& sizes) {
       ->Iterations(Repetitions(sizes, 5));
   benchmark::RegisterBenchmark("Pipelined/SET", Pipelined, pipelined)
       ->UseManualTime()
-      ->Iterations(Repetitions(sizes, 5));
+      ->Iterations(Repetitions(sizes, 15));
   benchmark::RegisterBenchmark("LargeReply/GET", LargeReply, largeSize)
       ->UseManualTime()
       ->Iterations(Repetitions(sizes, 21));
