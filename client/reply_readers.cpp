@@ -12,47 +12,6 @@ bool BeginsWith(std::string_view reply, char first) noexcept {
   return !reply.empty() && reply.front() == first;
 }
 
-std::string_view WithoutLineEnd(std::string_view text) noexcept {
-  while (!text.empty() && (text.back() == '\r' || text.back() == '\n')) text.remove_suffix(1);
-  return text;
-}
-
-// The white space a number may carry around it: TAB, LF, VT, FF, CR and the blank.
-bool IsNumberSpace(char c) noexcept {
-  return (c >= '\t' && c <= '\r') || c == ' ';
-}
-
-bool IsDigit(char c) noexcept {
-  return c >= '0' && c <= '9';
-}
-
-// Optional white space, at most one sign, digits, optional white space, then NULs to the end.
-// The magnitude is gathered in 64 bits and checked at every digit, so no digit run overflows.
-bool ParseInt32(std::string_view text, std::int32_t& value) noexcept {
-  std::size_t i = 0;
-  const std::size_t n = text.size();
-  while (i < n && IsNumberSpace(text[i])) ++i;
-  bool negative = false;
-  if (i < n && (text[i] == '-' || text[i] == '+')) {
-    negative = text[i] == '-';
-    ++i;
-  }
-  const std::int64_t limit = negative ? std::int64_t{2147483648} : std::int64_t{2147483647};
-  std::int64_t magnitude = 0;
-  const std::size_t firstDigit = i;
-  while (i < n && IsDigit(text[i])) {
-    magnitude = magnitude * 10 + (text[i] - '0');
-    if (magnitude > limit) return false;
-    ++i;
-  }
-  if (i == firstDigit) return false;
-  while (i < n && IsNumberSpace(text[i])) ++i;
-  while (i < n && text[i] == '\0') ++i;
-  if (i != n) return false;
-  value = static_cast<std::int32_t>(negative ? -magnitude : magnitude);
-  return true;
-}
-
 // Calls visit with each piece of text between separators, empty pieces included.
 template <typename Visit>
 void ForEachPiece(std::string_view text, std::string_view separator, Visit&& visit) {
@@ -105,13 +64,13 @@ bool IsOneReply(std::string_view reply) noexcept {
 
 std::string ReadSimpleStringReply(std::string_view reply) {
   if (!BeginsWith(reply, '+')) return {};
-  return std::string(WithoutLineEnd(reply.substr(1)));
+  return std::string(text::TrimLineEnds(reply.substr(1)));
 }
 
 std::int32_t ReadIntegerReply(std::string_view reply, std::int32_t fallback) noexcept {
   if (!BeginsWith(reply, ':')) return fallback;
-  std::int32_t value = 0;
-  return ParseInt32(WithoutLineEnd(reply.substr(1)), value) ? value : fallback;
+  return text::ParseInt32(text::TrimLineEnds(reply.substr(1)), text::TrailingNuls::kAllowed)
+      .value_or(fallback);
 }
 
 std::vector<std::string> ParseArrayResponse(std::string_view reply) {

@@ -70,16 +70,6 @@ void AppendEscaped(std::string& line, std::string_view argument) {
   line.push_back('"');
 }
 
-bool EqualsAsciiNoCase(std::string_view text, std::string_view upperWord) {
-  if (text.size() != upperWord.size()) return false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (c != upperWord[i]) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 void AppendQuoted(std::string& line, std::string_view argument) {
@@ -132,8 +122,9 @@ std::string BuildRequestLine(std::string_view command,
 }
 
 bool IsImmediateCommand(std::string_view command) {
-  return EqualsAsciiNoCase(command, "AUTH") || EqualsAsciiNoCase(command, "PING") ||
-         EqualsAsciiNoCase(command, "QUIT");
+  return text::EqualsIgnoringAsciiCase(command, "AUTH") ||
+         text::EqualsIgnoringAsciiCase(command, "PING") ||
+         text::EqualsIgnoringAsciiCase(command, "QUIT");
 }
 
 std::vector<std::string> SplitCommandLine(std::string_view line) {

@@ -156,4 +156,52 @@ std::string_view TrimWhiteSpace(std::string_view utf8) {
   return utf8.substr(static_cast<std::size_t>(start));
 }
 
+std::string_view TrimLineEnds(std::string_view text) noexcept {
+  while (!text.empty() && (text.back() == '\r' || text.back() == '\n')) text.remove_suffix(1);
+  return text;
+}
+
+namespace {
+
+char AsciiUpper(char c) noexcept {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+}
+
+bool IsNumberSpace(char c) noexcept {
+  return (c >= '\t' && c <= '\r') || c == ' ';
+}
+
+}  // namespace
+
+bool EqualsIgnoringAsciiCase(std::string_view text, std::string_view word) noexcept {
+  if (text.size() != word.size()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (AsciiUpper(text[i]) != AsciiUpper(word[i])) return false;
+  }
+  return true;
+}
+
+std::optional<std::int32_t> ParseInt32(std::string_view text, TrailingNuls nuls) noexcept {
+  std::size_t i = 0;
+  const std::size_t n = text.size();
+  while (i < n && IsNumberSpace(text[i])) ++i;
+  bool negative = false;
+  if (i < n && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+  // Gathered in 64 bits and checked at every digit, so no run of digits overflows.
+  const std::int64_t limit = negative ? std::int64_t{2147483648} : std::int64_t{2147483647};
+  std::int64_t magnitude = 0;
+  const std::size_t firstDigit = i;
+  while (i < n && text[i] >= '0' && text[i] <= '9') {
+    magnitude = magnitude * 10 + (text[i++] - '0');
+    if (magnitude > limit) return std::nullopt;
+  }
+  if (i == firstDigit) return std::nullopt;
+  while (i < n && IsNumberSpace(text[i])) ++i;
+  if (nuls == TrailingNuls::kAllowed) {
+    while (i < n && text[i] == '\0') ++i;
+  }
+  if (i != n) return std::nullopt;
+  return static_cast<std::int32_t>(negative ? -magnitude : magnitude);
+}
+
 }  // namespace corvane::text

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -22,5 +24,18 @@ void AppendUpperInvariant(std::string& out, std::string_view utf8);
 bool IsWhiteSpace(char32_t c);
 std::string_view TrimWhiteSpace(std::string_view utf8);
 std::string_view TrimWhiteSpaceEnd(std::string_view utf8);
+
+// The text without the CR and LF characters at its end, in any order and number.
+std::string_view TrimLineEnds(std::string_view text) noexcept;
+
+// Equal lengths, and each character the word's own or, for an ASCII letter, its other case.
+bool EqualsIgnoringAsciiCase(std::string_view text, std::string_view word) noexcept;
+
+// A decimal signed 32-bit number: optional white space (TAB to CR, blank), at most one sign,
+// ASCII digits, optional white space and, when allowed, NULs to the end. Nothing else: no
+// locale, no grouping, no other digits; a value outside the range is no number.
+enum class TrailingNuls { kRefused, kAllowed };
+std::optional<std::int32_t> ParseInt32(std::string_view text,
+                                       TrailingNuls nuls = TrailingNuls::kRefused) noexcept;
 
 }  // namespace corvane::text

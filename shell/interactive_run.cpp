@@ -2,6 +2,7 @@
 #include <string>
 
 #include "client/corvane_client.h"
+#include "client/text.h"
 #include "shell/program.h"
 
 namespace corvane::shell {
@@ -29,15 +30,9 @@ class DisposeOnExit {
   CorvaneClient& client_;
 };
 
-// The whole line, exactly as read, against an upper-case word; only ASCII letters fold.
+// A built-in word is the whole line, exactly as read; only ASCII letters fold.
 bool IsBuiltInWord(std::string_view line, std::string_view word) {
-  if (line.size() != word.size()) return false;
-  for (std::size_t i = 0; i < line.size(); ++i) {
-    const char c = line[i];
-    const char upper = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-    if (upper != word[i]) return false;
-  }
-  return true;
+  return text::EqualsIgnoringAsciiCase(line, word);
 }
 
 // The guarded command step: no failure of one command ends the loop.
@@ -69,10 +64,7 @@ void RunPromptLoop(CorvaneClient& client, Terminal& terminal) {
 // The shell's own QUIT; its reply loses trailing CR and LF only.
 void Quit(CorvaneClient& client, Terminal& terminal) {
   try {
-    const std::string received = client.ExecuteCommand("QUIT");
-    std::string_view reply = received;
-    while (reply.ends_with('\r') || reply.ends_with('\n')) reply.remove_suffix(1);
-    terminal.PrintLine(reply);
+    terminal.PrintLine(text::TrimLineEnds(client.ExecuteCommand("QUIT")));
   } catch (const std::exception& failure) {
     terminal.PrintLine(std::string("Error while quitting: ") + failure.what());
   }
