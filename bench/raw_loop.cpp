@@ -17,7 +17,9 @@ void RawLoop::Write(std::string_view bytes) {
   if (!testing::SendAll(fd_.Get(), bytes)) throw std::runtime_error("raw write failed");
 }
 
-std::size_t RawLoop::ReadLines(std::size_t lines) { return Read(lines, nullptr); }
+std::size_t RawLoop::ReadLines(std::size_t lines) {
+  return Read(lines, nullptr);
+}
 
 std::size_t RawLoop::ReadLinesKeeping(std::size_t lines, std::string& kept) {
   return Read(lines, &kept);
