@@ -173,6 +173,27 @@ void NetworkStream::WriteAll(std::string_view bytes) {
   }
 }
 
+std::size_t NetworkStream::WriteAvailable(const char* bytes, std::size_t size) {
+  if (socket_ < 0) throw SocketError("Cannot write: the connection is closed", EBADF);
+  while (true) {
+    ssize_t sent = ::send(socket_, bytes, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (sent >= 0) return static_cast<std::size_t>(sent);
+    if (errno == EAGAIN || errno == EWOULDBLOCK) return 0;
+    if (errno != EINTR) Fail(errno, "Write failed");
+  }
+}
+
+NetworkStream::Readiness NetworkStream::Wait(bool forReading) {
+  if (socket_ < 0) throw SocketError("Cannot write: the connection is closed", EBADF);
+  pollfd waiter{socket_, static_cast<short>(forReading ? POLLOUT | POLLIN : POLLOUT), 0};
+  while (::poll(&waiter, 1, -1) < 0) {
+    if (errno != EINTR) Fail(errno, "Write failed");
+  }
+  const bool failed = (waiter.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0;
+  return {failed || (waiter.revents & POLLOUT) != 0,
+          forReading && (failed || (waiter.revents & POLLIN) != 0)};
+}
+
 std::size_t NetworkStream::ReadSome(char* buffer, std::size_t capacity) {
   if (socket_ < 0) throw SocketError("Cannot read: the connection is closed", EBADF);
   while (true) {

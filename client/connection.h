@@ -20,6 +20,8 @@ class TcpConnection {
 
   bool Connected() const noexcept { return !disposed_ && connected_; }
   void Dispose() noexcept { disposed_ = true; }
+  // The framing of the stream is lost: the connection counts as broken from now on.
+  void Abandon() noexcept { connected_ = false; }
 
   // Hands the socket to the network stream, which owns it from then on.
   int ReleaseSocket() noexcept;
@@ -45,8 +47,17 @@ class NetworkStream {
 
   // Writes every byte or throws SocketError. Never raises SIGPIPE.
   void WriteAll(std::string_view bytes);
+  // Writes what the socket takes now without waiting: the count written, 0 when it takes none.
+  std::size_t WriteAvailable(const char* bytes, std::size_t size);
   // One blocking read of at most capacity bytes; 0 when the server closed its side.
   std::size_t ReadSome(char* buffer, std::size_t capacity);
+  // Waits until the socket takes more bytes, or (when asked) has bytes or end of stream to
+  // read. Errors and hang-ups count as both: the next write or read reports them.
+  struct Readiness {
+    bool writable;
+    bool readable;
+  };
+  Readiness Wait(bool forReading);
   void Close() noexcept;
   bool IsClosed() const noexcept { return socket_ < 0; }
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "client/reply_gatherer.h"
 #include "client/reply_readers.h"
-#include "client/reply_scanner.h"
 #include "client/request.h"
 #include "client/text.h"
 
@@ -13,15 +13,21 @@ namespace {
 constexpr std::string_view kQueuedAnswer = "+QUEUED\r\n";
 constexpr std::string_view kLineEnd = "\r\n";
 
-// Request lines in text that expect a reply: every CR LF-terminated line but the empty ones.
-std::uint64_t CountRequestLines(std::string_view text) {
-  std::uint64_t lines = 0;
+// The server splits a line into words at blanks, tabs, vertical tabs and form feeds, and answers
+// a line without words with nothing at all.
+bool OwesReply(std::string_view line) {
+  return line.find_first_not_of(" \t\v\f") != std::string_view::npos;
+}
+
+// The lines of text (each ending in CR LF) that owe a reply.
+std::uint64_t CountOwedReplies(std::string_view text) {
+  std::uint64_t owed = 0;
   std::size_t start = 0;
   for (std::size_t end; (end = text.find(kLineEnd, start)) != std::string_view::npos;
        start = end + kLineEnd.size()) {
-    if (end > start) ++lines;
+    if (OwesReply(text.substr(start, end - start))) ++owed;
   }
-  return lines;
+  return owed;
 }
 
 }  // namespace
@@ -75,13 +81,8 @@ std::string CorvaneClient::Execute(std::string_view command,
     return Exchange(line, 1);
   }
   const std::size_t lineStart = commandQueue_.size();
-  try {
-    request::AppendRequestLine(commandQueue_, command, arguments);
-  } catch (...) {
-    commandQueue_.resize(lineStart);  // a refused or half-built line never joins the queue
-    throw;
-  }
-  if (commandQueue_.size() > lineStart) ++queuedReplies_;
+  request::AppendRequestLine(commandQueue_, command, arguments);
+  if (OwesReply(std::string_view(commandQueue_).substr(lineStart))) ++queuedReplies_;
   commandQueue_.append(kLineEnd);
   ++queuedLines_;
   if (pipelineMode_ && queuedLines_ < batchSize_) return std::string(kQueuedAnswer);
@@ -94,47 +95,54 @@ std::string CorvaneClient::QuoteIfNeeded(std::string_view argument) {
 
 std::string CorvaneClient::ProcessCommandQueue() {
   if (queuedLines_ == 0) return {};
-  // Emptied before the write: lines of a failed batch are not sent again.
-  const std::uint64_t expected = queuedReplies_;
+  // The batch leaves the queue before the write: lines of a failed batch are never sent again.
+  std::string batch = std::move(commandQueue_);
+  commandQueue_.clear();
+  const std::uint64_t owed = queuedReplies_;
   queuedLines_ = 0;
   queuedReplies_ = 0;
-  struct Drain {
-    std::string& queue;
-    ~Drain() {
-      queue.clear();
-      // Keep the room of ordinary batches; give back what a huge one took.
-      if (queue.capacity() > kReceiveBufferSize) std::string().swap(queue);
-    }
-  } drain{commandQueue_};
-  return Exchange(commandQueue_, expected);
+  std::string reply = Exchange(batch, owed);
+  // Keep the room of ordinary batches for the next one; give back what a huge one took.
+  if (batch.capacity() <= kReceiveBufferSize) {
+    batch.clear();
+    commandQueue_.swap(batch);
+  }
+  return reply;
 }
 
 std::string CorvaneClient::SendCommandInternal(std::string_view text) {
-  if (text.ends_with(kLineEnd)) return Exchange(text, CountRequestLines(text));
+  if (text.ends_with(kLineEnd)) return Exchange(text, CountOwedReplies(text));
   std::string terminated(text);
   terminated.append(kLineEnd);
-  return Exchange(terminated, CountRequestLines(terminated));
+  return Exchange(terminated, CountOwedReplies(terminated));
 }
 
-// One write, then reads until one whole reply per request line has arrived or the server has
-// closed its side. The reply text is every byte received, decoded once.
-std::string CorvaneClient::Exchange(std::string_view text, std::uint64_t expectedReplies) {
-  stream_.WriteAll(text);
-  if (expectedReplies == 0) return {};
-
-  char* buffer = receiveBuffer_.get();
-  ReplyScanner scanner(expectedReplies);
-  std::size_t received = stream_.ReadSome(buffer, kReceiveBufferSize);
-  std::string_view first(buffer, received);
-  if (received == 0 || scanner.Feed(first)) return text::DecodeUtf8(first);
-
-  std::string gathered(first);
-  while ((received = stream_.ReadSome(buffer, kReceiveBufferSize)) > 0) {
-    gathered.append(buffer, received);
-    if (scanner.Feed(gathered)) break;
+// Writes text and gathers the replies it owes, until they are whole or the server has closed its
+// side. While the text goes out, replies that arrive are taken at once: a server that stops
+// reading while its replies back up would otherwise wait for us as we wait for it.
+std::string CorvaneClient::Exchange(std::string_view text, std::uint64_t owedReplies) {
+  try {
+    ReplyGatherer gatherer(owedReplies);
+    char* buffer = receiveBuffer_.get();
+    bool reading = owedReplies > 0;  // replies owed, and the server has not closed its side
+    auto receive = [&] {
+      const std::size_t received = stream_.ReadSome(buffer, kReceiveBufferSize);
+      reading = received > 0 && !gatherer.Take(std::string_view(buffer, received));
+    };
+    while (!text.empty()) {
+      const std::size_t sent = stream_.WriteAvailable(text.data(), text.size());
+      text.remove_prefix(sent);
+      if (sent > 0 || text.empty()) continue;
+      if (stream_.Wait(reading).readable) receive();
+    }
+    while (reading) receive();
+    return std::move(gatherer).Finish();
+  } catch (...) {
+    // Part of a reply may still be on the way: no later call may take it as its own.
+    stream_.Close();
+    connection_.Abandon();
+    throw;
   }
-  if (text::IsWellFormedUtf8(gathered)) return gathered;
-  return text::DecodeUtf8(gathered);
 }
 
 void CorvaneClient::SetBatchSize(std::int32_t size) {

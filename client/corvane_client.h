@@ -54,7 +54,8 @@ class CorvaneClient final : public Disposable {
   // Sends every waiting line in one write and returns the replies; the empty text for an empty
   // queue. The queue is emptied before the write.
   std::string ProcessCommandQueue();
-  // Writes text (CR LF appended unless it ends so) and reads until one reply per request line.
+  // Writes text (CR LF appended unless it ends so) and reads until one reply per request line
+  // that holds a word.
   std::string SendCommandInternal(std::string_view text);
   void SetBatchSize(std::int32_t size);
 
@@ -99,7 +100,7 @@ class CorvaneClient final : public Disposable {
 
  private:
   std::string Execute(std::string_view command, std::span<const std::string_view> arguments);
-  std::string Exchange(std::string_view text, std::uint64_t expectedReplies);
+  std::string Exchange(std::string_view text, std::uint64_t owedReplies);
 
   TcpConnection connection_;
   NetworkStream stream_;
@@ -110,7 +111,7 @@ class CorvaneClient final : public Disposable {
   // line followed by CR LF. Always drained whole.
   std::string commandQueue_;
   std::int32_t queuedLines_ = 0;
-  std::uint64_t queuedReplies_ = 0;  // the waiting lines that are not empty
+  std::uint64_t queuedReplies_ = 0;  // the waiting lines that owe a reply
   bool pipelineMode_ = false;
   bool isAuthenticated_ = false;
 };

@@ -21,6 +21,9 @@ class ReplyScanner {
 
   bool Complete() const noexcept { return owed_ == 0; }
   std::uint64_t Owed() const noexcept { return owed_; }
+  // The bytes a bulk string being received has announced and not yet delivered (its CR LF
+  // included); 0 outside one.
+  std::uint64_t AnnouncedBytesLeft() const noexcept { return inBulk_ ? bulkLeft_ : 0; }
 
  private:
   std::uint64_t owed_ = 0;

@@ -87,6 +87,51 @@ bool IsWellFormedUtf8(std::string_view bytes) {
   }
 }
 
+void DecodeUtf8InPlace(std::string& text, std::size_t from) {
+  std::size_t decodedSize = 0;
+  for (std::size_t i = from, size = text.size(); i < size;) {
+    const std::size_t ascii = SkipAscii(text.data(), i, size);
+    decodedSize += ascii - i;
+    if ((i = ascii) == size) break;
+    const std::size_t start = i;
+    decodedSize += NextSequence(text.data(), i, size) ? i - start : kReplacement.size();
+  }
+  const std::size_t rawSize = text.size() - from;
+  const std::size_t grown = decodedSize - rawSize;
+  // The raw bytes move to the end and are decoded forward into their old place: each step
+  // writes no more than the replacements so far have added, so it never overtakes its reading.
+  text.resize(from + decodedSize);
+  char* s = text.data();
+  std::memmove(s + from + grown, s + from, rawSize);
+  std::size_t write = from;
+  for (std::size_t read = from + grown, size = text.size(); read < size;) {
+    const std::size_t ascii = SkipAscii(s, read, size);
+    std::memmove(s + write, s + read, ascii - read);
+    write += ascii - read;
+    if ((read = ascii) == size) break;
+    const std::size_t start = read;
+    if (NextSequence(s, read, size)) {
+      std::memmove(s + write, s + start, read - start);
+      write += read - start;
+    } else {
+      std::memcpy(s + write, kReplacement.data(), kReplacement.size());
+      write += kReplacement.size();
+    }
+  }
+}
+
+std::size_t CompleteCharactersLength(std::string_view bytes) noexcept {
+  const auto* s = reinterpret_cast<const std::uint8_t*>(bytes.data());
+  const std::size_t size = bytes.size();
+  for (std::size_t back = 1; back <= 3 && back <= size; ++back) {
+    const std::uint8_t byte = s[size - back];
+    if ((byte & 0xC0) == 0x80) continue;  // a continuation byte: look further back
+    const std::size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+    return length > back ? size - back : size;
+  }
+  return size;
+}
+
 std::string ToUpperInvariant(std::string_view utf8) {
   std::string out;
   AppendUpperInvariant(out, utf8);

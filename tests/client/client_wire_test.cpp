@@ -3,6 +3,8 @@
 #include <sys/socket.h>
 
 #include <climits>
+#include <functional>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -113,6 +115,60 @@ TEST(ClientQueueTest, EmptyRequestLineExpectsNoReply) {
   EXPECT_EQ(client.ExecuteCommand("EXISTS", {"k"}), ":1\r\n");
   EXPECT_EQ(server.Received(), "\r\nEXISTS k\r\n");
 }
+
+// The server answers a line of blanks, tabs, vertical tabs and form feeds with nothing at all:
+// waiting for its reply would wait for ever. Each case is followed by a PING, which the server
+// answers once it has every line.
+struct WordlessCase {
+  const char* name;
+  std::function<std::string(CorvaneClient&)> send;
+  std::string reply;  // what the wordless exchange returns
+  std::string bytes;  // everything written, the PING included
+  std::size_t lines;  // the lines in bytes
+};
+
+class WordlessLineTest : public ::testing::TestWithParam<WordlessCase> {};
+
+TEST_P(WordlessLineTest, OwesNoReply) {
+  const WordlessCase& c = GetParam();
+  ScriptedServer server({AwaitLines(c.lines - 1), Send(c.reply), AwaitLines(1), Send("+PONG\r\n")});
+  CorvaneClient client(server.Host(), server.Port());
+  auto exchange = std::async(std::launch::async, [&] {
+    std::string reply = c.send(client);
+    return reply + client.ExecuteCommand("PING");
+  });
+  if (exchange.wait_for(10s) != std::future_status::ready) {
+    ADD_FAILURE() << "the client waits for a reply that never comes";
+    server.Stop();
+  }
+  EXPECT_EQ(exchange.get(), c.reply + "+PONG\r\n");
+  EXPECT_EQ(server.Received(), c.bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, WordlessLineTest,
+    ::testing::Values(
+        WordlessCase{"Blank", [](CorvaneClient& c) { return c.ExecuteCommand(" "); }, "",
+                     " \r\nPING\r\n", 2},
+        WordlessCase{"Tab", [](CorvaneClient& c) { return c.ExecuteCommand("\t"); }, "",
+                     "\t\r\nPING\r\n", 2},
+        WordlessCase{"EveryKind", [](CorvaneClient& c) { return c.ExecuteCommand(" \t\v\f"); }, "",
+                     " \t\v\f\r\nPING\r\n", 2},
+        WordlessCase{"SendCommandInternal",
+                     [](CorvaneClient& c) { return c.SendCommandInternal("\t \r\n\f"); }, "",
+                     "\t \r\n\f\r\nPING\r\n", 3},
+        WordlessCase{"InsideABatch",
+                     [](CorvaneClient& c) {
+                       c.SetPipelineMode(true);
+                       c.SetBatchSize(3);
+                       c.ExecuteCommand("\t");
+                       c.ExecuteCommand(" ");
+                       std::string reply = c.ExecuteCommand("GET", {"k"});
+                       c.SetPipelineMode(false);
+                       return reply;
+                     },
+                     ":1\r\n", "\t\r\n \r\nGET k\r\nPING\r\n", 4}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ClientQueueTest, SendCommandInternalEndsTheTextWithExactlyOneCrLf) {
   ScriptedServer server(Replies({"+A\r\n", "+B\r\n", "+C\r\n"}));
@@ -304,6 +360,37 @@ TEST(ClientReplyTest, BatchOfTenThousandRepliesComesBackWhole) {
   for (int i = 0; i < 10000; ++i) last = client.ExecuteCommand("INCR", {"n"});
   EXPECT_EQ(last, replies);
   EXPECT_EQ(client.ExecuteCommand("PING"), "+PONG\r\n");
+}
+
+// A server that stops reading while it sends its replies, with the batch and its replies both
+// far larger than the socket buffers: the client takes the replies while it writes.
+TEST(ClientReplyTest, BatchLargerThanTheSocketBuffersNeverDeadlocks) {
+  constexpr int kLines = 10000;
+  const std::string key(2048, 'k');
+  const std::string value(4096, 'v');
+  std::string replies;
+  for (int i = 0; i < kLines; ++i) replies += "$4096\r\n" + value + "\r\n";
+  ScriptedServer server({AwaitLines(1), Send(replies)});
+  CorvaneClient client(server.Host(), server.Port());
+  client.SetPipelineMode(true);
+  client.SetBatchSize(kLines);
+  auto exchange = std::async(std::launch::async, [&] {
+    std::string last;
+    for (int i = 0; i < kLines; ++i) last = client.ExecuteCommand("GET", {key});
+    return last;
+  });
+  if (exchange.wait_for(30s) != std::future_status::ready) {
+    ADD_FAILURE() << "client and server both wait to write";
+    server.Stop();
+  }
+  const std::string reply = exchange.get();
+  EXPECT_EQ(reply.size(), replies.size());
+  EXPECT_TRUE(reply == replies);
+  std::string batch;
+  for (int i = 0; i < kLines; ++i) batch += "GET " + key + "\r\n";
+  const std::string received = server.WaitForReceived(batch.size());
+  EXPECT_EQ(received.size(), batch.size());
+  EXPECT_TRUE(received == batch);
 }
 
 TEST(ClientReplyTest, CharacterSplitAcrossReadsIsDecodedWhole) {

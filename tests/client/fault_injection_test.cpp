@@ -20,8 +20,12 @@ namespace {
 // into an allocation of that size.
 std::atomic<bool> trackAllocations{false};
 std::atomic<std::size_t> largestAllocation{0};
+// While non-zero, any allocation of at least this many bytes fails, as when memory runs out.
+std::atomic<std::size_t> failFrom{0};
 
 void* Allocate(std::size_t size) {
+  const std::size_t limit = failFrom.load(std::memory_order_relaxed);
+  if (limit != 0 && size >= limit) throw std::bad_alloc();
   if (trackAllocations.load(std::memory_order_relaxed)) {
     std::size_t seen = largestAllocation.load(std::memory_order_relaxed);
     while (size > seen && !largestAllocation.compare_exchange_weak(seen, size)) {
@@ -172,6 +176,30 @@ TEST(HostileReplyTest, MillionDeepArrayReadsAsItsOneElement) {
   CorvaneClient client(server.Host(), server.Port());
   EXPECT_EQ(client.ListRange("k", 0, -1), std::vector<std::string>{"leaf"});
   client.Dispose();
+}
+
+// Memory running out part-way through a reply: the rest of it is still on the socket, so the
+// connection is given up. The failed request is never sent again and no later call can take the
+// rest of that reply as its own.
+TEST(HostileReplyTest, FailureWhileGatheringGivesUpTheConnection) {
+  const std::string request = "BULK 4000000\r\n";
+  const std::string reply = "$4000000\r\n" + std::string(4000000, 'x') + "\r\n";
+  ScriptedServer server(
+      {AwaitLines(1), SendChunked(reply, 256 << 10, 1ms), AwaitLines(1), Send("+next\r\n")});
+  CorvaneClient client(server.Host(), server.Port());
+  failFrom = 2 << 20;
+  EXPECT_THROW(client.ExecuteCommand("BULK", {"4000000"}), std::bad_alloc);
+  failFrom = 0;
+  EXPECT_FALSE(client.IsConnected());
+  EXPECT_EQ(client.QueuedCommandCount(), 0);
+  try {
+    client.ExecuteCommand("ECHO", {"next"});
+    ADD_FAILURE() << "the connection must be given up";
+  } catch (const CorvaneError& e) {
+    EXPECT_STREQ(e.what(), "Not connected to server");
+  }
+  client.Dispose();
+  EXPECT_EQ(server.WaitForPeerClose(), request);
 }
 
 }  // namespace
