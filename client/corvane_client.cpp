@@ -15,8 +15,11 @@ constexpr std::string_view kLineEnd = "\r\n";
 
 // The server splits a line into words at blanks, tabs, vertical tabs and form feeds, and answers
 // a line without words with nothing at all.
-bool OwesReply(std::string_view line) {
-  return line.find_first_not_of(" \t\v\f") != std::string_view::npos;
+bool OwesReply(std::string_view line) noexcept {
+  for (char c : line) {
+    if (c != ' ' && c != '\t' && c != '\v' && c != '\f') return true;
+  }
+  return false;
 }
 
 // The lines of text (each ending in CR LF) that owe a reply.
