@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/time.h>
 
 #include <span>
 #include <string>
@@ -298,6 +300,61 @@ TEST(TestServer, ServesManyConnectionsOverOneStore) {
   RawClient client("127.0.0.1", server.Port());
   EXPECT_EQ(client.Exchange("LLEN shared\r\n", ":1600\r\n"), ":1600\r\n");
 }
+
+// A peer that writes a whole batch before it reads anything, its replies far larger than the
+// socket buffers: a server that stops reading while they back up leaves both sides writing for
+// ever. The parameter: whether the peer then closes its sending side.
+class LargeBatch : public ::testing::TestWithParam<bool> {};
+
+TEST_P(LargeBatch, IsReadWholeWhileItsRepliesBackUp) {
+  constexpr int kKeys = 10000;
+  const auto padded = [](std::string text, std::size_t size, char fill) {
+    text.resize(size, fill);
+    return text;
+  };
+  const auto key = [&](int i) { return padded("key:" + std::to_string(i) + ":", 2048, 'k'); };
+  const auto value = [&](int i) { return padded("value:" + std::to_string(i) + ":", 4096, 'v'); };
+
+  TestServerProcess server;
+  RawClient client("127.0.0.1", server.Port());
+  for (int first = 0; first < kKeys; first += 500) {  // batches whose replies stay small
+    std::string batch;
+    std::string oks;
+    for (int i = first; i < first + 500; ++i) {
+      batch += "SET " + key(i) + " " + value(i) + "\r\n";
+      oks += "+OK\r\n";
+    }
+    ASSERT_EQ(client.Exchange(batch, oks), oks);
+  }
+
+  std::string batch;
+  std::string expected;
+  for (int i = 0; i < kKeys; ++i) {
+    batch += "GET " + key(i) + "\r\n";
+    expected += "+" + value(i) + "\r\n";
+  }
+  // Bounded, so that a server that stops reading fails the test instead of hanging it.
+  const timeval timeout{10, 0};
+  ASSERT_EQ(setsockopt(client.Fd(), SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout), 0);
+  ASSERT_NO_THROW(client.Write(batch)) << "the server stopped reading the batch";
+  if (GetParam()) {
+    ASSERT_EQ(::shutdown(client.Fd(), SHUT_WR), 0);
+  }
+
+  const std::string replies = client.Read(expected.size());
+  ASSERT_EQ(replies.size(), expected.size());
+  EXPECT_TRUE(replies == expected) << "the replies differ from the values set";
+  if (GetParam()) {
+    EXPECT_TRUE(client.AtEnd());
+  } else {
+    EXPECT_EQ(client.Exchange("PING\r\n", "+PONG\r\n"), "+PONG\r\n");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(TestServer, LargeBatch, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? "ThenClosesItsSide" : "ThenGoesOn";
+                         });
 
 }  // namespace
 }  // namespace corvane::testing
