@@ -45,13 +45,10 @@ constexpr std::string_view kEmailIntro =
     "E-mail messages as hashes: one key per message, one field per part.";
 constexpr Example kEmailExamples[] = {
     {R"(HSET email:1 subject "Hello World")", "set one field"},
-    {"HSET email:1 from ann@example.org", "one field per part"},
     {R"(HSET email:1 body "See you at noon.")", "values with blanks in quotes"},
     {"HMSET email:2 from bob subject Hi", "several fields at once"},
     {"HGET email:1 subject", "read one field"},
     {"HGETALL email:1", "the whole message"},
-    {"HEXISTS email:1 body", "has it a body?"},
-    {"HDEL email:1 body", "remove a field"},
     {"HASKEY email:1", "is email:1 a hash?"},
     {"RPUSH inbox email:1 email:2", "keep message keys in a list"},
     {"LGET inbox", "the whole mailbox"},
