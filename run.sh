@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Builds the shell and the test server, then runs the shell.
+# Builds the product (the shell, libcorvane and the test server), then runs the shell.
 #   ./run.sh [shell options...]
 # Without --host/-h/--port/-p the shell talks to a test server started for this run on a free
-# loopback port (stopped afterwards); with one of them it talks to the server you name, and
-# with --help/-? it only shows the usage.
-# The build goes to ./build (Release); its log is shown only when it fails.
+# loopback port (stopped afterwards), which asks for the password given with --password/--pass,
+# if any; with one of them it talks to the server you name, and with --help/-? it only shows the
+# usage.
+# The build goes to ./build (Release), ready for `cmake --install build`; its log is shown only
+# when it fails.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -19,18 +21,40 @@ if [[ ! -f "$build/CMakeCache.txt" ]] && command -v ninja >/dev/null 2>&1; then
   configure+=(-G Ninja)
 fi
 
-echo "Building the shell and the test server in $build ..." >&2
-if ! { "${configure[@]}" && cmake --build "$build" --target CorvaneClient corvane_test_server -j "$(nproc)"; } >"$log" 2>&1; then
+echo "Building the shell, the library and the test server in $build ..." >&2
+targets=(CorvaneClient corvane corvane_test_server)
+if ! { "${configure[@]}" && cmake --build "$build" --target "${targets[@]}" -j "$(nproc)"; } >"$log" 2>&1; then
   cat "$log" >&2
   echo "Build failed; the log above is also in $log" >&2
   exit 1
 fi
 
 client="$build/shell/CorvaneClient"
+# The shell's own scan: --host and --password take the next argument whatever it is, one as the
+# last argument does nothing, the last value wins, and nothing after --help is looked at. (A
+# --port value is digits, never an option name, so passing it over changes nothing.)
 own_server=yes
-for arg in "$@"; do
-  case "$arg" in
-    --host | -h | --port | -p | --help | -\?) own_server=no ;;
+password=""
+args=("$@")
+for ((i = 0; i < ${#args[@]}; i++)); do
+  case "${args[i]}" in
+    --host | -h)
+      if ((i + 1 < ${#args[@]})); then
+        own_server=no
+        ((i += 1))
+      fi
+      ;;
+    --password | --pass)
+      if ((i + 1 < ${#args[@]})); then
+        ((i += 1))
+        password="${args[i]}"
+      fi
+      ;;
+    --port | -p) if ((i + 1 < ${#args[@]})); then own_server=no; fi ;;
+    --help | -\?)
+      own_server=no
+      break
+      ;;
   esac
 done
 
@@ -44,8 +68,10 @@ if [[ -z "$server" ]]; then
   exit 1
 fi
 
+server_options=(--port 0)
+if [[ -n "$password" ]]; then server_options+=(--password "$password"); fi
 server_out="$(mktemp)"
-"$server" --port 0 >"$server_out" </dev/null &
+"$server" "${server_options[@]}" >"$server_out" </dev/null &
 server_pid=$!
 stop_server() {
   kill "$server_pid" 2>/dev/null || true

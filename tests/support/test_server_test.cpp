@@ -1,10 +1,18 @@
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/time.h>
 
+#include <span>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "client/corvane_client.h"
+#include "shell/program.h"
+#include "tests/shell/recording_terminal.h"
+#include "tests/support/process.h"
 #include "tests/support/raw_client.h"
 #include "tests/support/test_server_process.h"
 
@@ -87,6 +95,140 @@ TEST(TestServer, AnswersEveryCommandInItsReplyForm) {
               });
 }
 
+TEST(TestServer, AnswersTheCommandsTheShellAdvertises) {
+  TestServerProcess server;
+  RawClient client("127.0.0.1", server.Port());
+  const std::string wrongType =
+      "-ERR WRONGTYPE Operation against a key holding the wrong kind of value\r\n";
+  const std::string memoryOnly =
+      "-ERR this server keeps its data in memory only; nothing is saved to disk\r\n";
+  ExpectExchanges(client,
+                  {
+                      {"SET s v", "+OK\r\n"},
+                      {"RPUSH l a b c", ":3\r\n"},
+                      {"HSET h f v", ":1\r\n"},
+                      // Each asks for its own kind of value; another kind is no error.
+                      {"SEXISTS s", ":1\r\n"},
+                      {"SEXISTS l", ":0\r\n"},
+                      {"SEXISTS h", ":0\r\n"},
+                      {"sexists missing", ":0\r\n"},
+                      {"LEXISTS l", ":1\r\n"},
+                      {"LEXISTS s", ":0\r\n"},
+                      {"LEXISTS h", ":0\r\n"},
+                      {"LEXISTS missing", ":0\r\n"},
+                      {"HASKEY h", ":1\r\n"},
+                      {"HASKEY s", ":0\r\n"},
+                      {"HASKEY l", ":0\r\n"},
+                      {"HASKEY missing", ":0\r\n"},
+                      {"SEXISTS", "-ERR wrong number of arguments for 'sexists' command\r\n"},
+                      {"HASKEY h s", "-ERR wrong number of arguments for 'haskey' command\r\n"},
+                      // LGET as LRANGE key 0 -1, and with an index as LINDEX.
+                      {"LGET l", "*3\r\n+a\r\n+b\r\n+c\r\n"},
+                      {"LGET l 1", "+b\r\n"},
+                      {"LGET l -1", "+c\r\n"},
+                      {"LGET l 3", "$-1\r\n"},
+                      {"LGET missing", "*0\r\n"},
+                      {"LGET missing 0", "$-1\r\n"},
+                      {"LGET s", wrongType},
+                      {"LGET s 0", wrongType},
+                      {"LGET l one", "-ERR value is not an integer or out of range\r\n"},
+                      {"LGET l 0 1", "-ERR wrong number of arguments for 'lget' command\r\n"},
+                      // Nothing is ever saved, and no reply claims otherwise.
+                      {"SAVE", memoryOnly},
+                      {"bgsave", memoryOnly},
+                      {"SAVE now", "-ERR wrong number of arguments for 'save' command\r\n"},
+                      {"HELP SAVE", "-ERR unknown HELP topic 'SAVE', try HELP EMAIL\r\n"},
+                      {"HELP", "-ERR wrong number of arguments for 'help' command\r\n"},
+                  });
+}
+
+// Sends one line as the shell does: split into words, the first the command.
+std::string SendLine(CorvaneClient& client, std::string_view line) {
+  const std::vector<std::string> words = shell::Program::SplitCommandLine(line);
+  return client.ExecuteCommand(words.front(), std::span(words).subspan(1));
+}
+
+TEST(TestServer, KnowsEveryServerCommandInTheShellsHelp) {
+  TestServerProcess server;
+  RecordingTerminal help;
+  shell::Program::PrintBasicCommands(help);
+  int sent = 0;
+  for (const std::string& line : help.lines) {
+    const std::size_t mark = line.find(" #");
+    if (line.starts_with('\n') || mark == std::string::npos) continue;  // a heading
+    std::string command = line.substr(0, line.find_last_not_of(' ', mark) + 1);
+    if (command == "HELP" || command == "EXIT" || command == "CLS, CLEAR") continue;  // built-in
+    CorvaneClient client("127.0.0.1", server.Port());  // QUIT among them ends a connection
+    const std::string reply = SendLine(client, command);
+    EXPECT_FALSE(reply.starts_with("-ERR unknown command")) << command << ": " << reply;
+    EXPECT_FALSE(reply.empty()) << command;
+    ++sent;
+  }
+  EXPECT_EQ(sent, 25);
+}
+
+TEST(TestServer, HelpEmailGivesExamplesThatRunAsTyped) {
+  TestServerProcess server;
+  CorvaneClient client("127.0.0.1", server.Port());
+  const std::string reply = SendLine(client, "HELP EMAIL");
+  ASSERT_TRUE(reply.starts_with("*")) << reply;
+  std::vector<std::string> elements;
+  for (std::size_t start = reply.find("\r\n") + 2; start < reply.size();) {
+    const std::size_t end = reply.find("\r\n", start);
+    ASSERT_NE(end, std::string::npos) << reply;
+    ASSERT_EQ(reply[start], '+') << reply;
+    elements.push_back(reply.substr(start + 1, end - start - 1));
+    start = end + 2;
+  }
+  EXPECT_EQ(reply.substr(1, reply.find("\r\n") - 1), std::to_string(elements.size()));
+  EXPECT_TRUE(elements.at(1).starts_with(R"(HSET email:1 subject "Hello World")")) << reply;
+
+  // Each example, up to its "#", as a user would type it into the shell.
+  int examples = 0;
+  for (const std::string& element : elements) {
+    const std::size_t mark = element.find(" #");
+    if (mark == std::string::npos) continue;
+    const std::string example = element.substr(0, mark);
+    const std::string answer = SendLine(client, example);
+    EXPECT_TRUE(answer.starts_with(":") || answer.starts_with("+") || answer.starts_with("*"))
+        << example << ": " << answer;
+    ++examples;
+  }
+  EXPECT_GE(examples, 5);
+  EXPECT_EQ(SendLine(client, "HGET email:1 subject"), "+Hello World\r\n");
+  EXPECT_EQ(SendLine(client, "HASKEY email:1"), ":1\r\n");
+}
+
+struct Invocation {
+  std::vector<std::string> args;
+  int exitStatus;
+  std::string out;  // a part of standard output ("" for none at all)
+  std::string err;  // a part of standard error ("" for none at all)
+};
+
+TEST(TestServer, ShowsItsUsageOnRequestAndOnAWrongOption) {
+  const std::string usage = "usage: corvane_test_server [--port N]";
+  const Invocation invocations[] = {
+      {{"--help"}, 0, usage, ""},
+      {{"--port", "0", "--help"}, 0, usage, ""},
+      {{"--nope"}, 2, "", "corvane_test_server: unknown option --nope\n" + usage},
+      {{"--port"}, 2, "", "corvane_test_server: missing value for --port\n" + usage},
+      {{"--port", "65536"}, 2, "", "corvane_test_server: bad port\n" + usage},
+  };
+  for (const Invocation& run : invocations) {
+    const ProcessResult result = RunProcess(TestServerPath(), run.args, "");
+    const std::string what = "args: " + run.args.front() + (run.args.size() > 1 ? " ..." : "");
+    EXPECT_EQ(result.exitStatus, run.exitStatus) << what;
+    for (const auto& [stream, part] : {std::pair{&result.out, &run.out}, {&result.err, &run.err}}) {
+      if (part->empty()) {
+        EXPECT_EQ(*stream, "") << what;
+      } else {
+        EXPECT_NE(stream->find(*part), std::string::npos) << what << "\n" << *stream;
+      }
+    }
+  }
+}
+
 TEST(TestServer, AnswersAPipelinedBatchInOrderAndEmptyLinesWithNothing) {
   TestServerProcess server;
   RawClient client("127.0.0.1", server.Port());
@@ -158,6 +300,61 @@ TEST(TestServer, ServesManyConnectionsOverOneStore) {
   RawClient client("127.0.0.1", server.Port());
   EXPECT_EQ(client.Exchange("LLEN shared\r\n", ":1600\r\n"), ":1600\r\n");
 }
+
+// A peer that writes a whole batch before it reads anything, its replies far larger than the
+// socket buffers: a server that stops reading while they back up leaves both sides writing for
+// ever. The parameter: whether the peer then closes its sending side.
+class LargeBatch : public ::testing::TestWithParam<bool> {};
+
+TEST_P(LargeBatch, IsReadWholeWhileItsRepliesBackUp) {
+  constexpr int kKeys = 10000;
+  const auto padded = [](std::string text, std::size_t size, char fill) {
+    text.resize(size, fill);
+    return text;
+  };
+  const auto key = [&](int i) { return padded("key:" + std::to_string(i) + ":", 2048, 'k'); };
+  const auto value = [&](int i) { return padded("value:" + std::to_string(i) + ":", 4096, 'v'); };
+
+  TestServerProcess server;
+  RawClient client("127.0.0.1", server.Port());
+  for (int first = 0; first < kKeys; first += 500) {  // batches whose replies stay small
+    std::string batch;
+    std::string oks;
+    for (int i = first; i < first + 500; ++i) {
+      batch += "SET " + key(i) + " " + value(i) + "\r\n";
+      oks += "+OK\r\n";
+    }
+    ASSERT_EQ(client.Exchange(batch, oks), oks);
+  }
+
+  std::string batch;
+  std::string expected;
+  for (int i = 0; i < kKeys; ++i) {
+    batch += "GET " + key(i) + "\r\n";
+    expected += "+" + value(i) + "\r\n";
+  }
+  // Bounded, so that a server that stops reading fails the test instead of hanging it.
+  const timeval timeout{10, 0};
+  ASSERT_EQ(setsockopt(client.Fd(), SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout), 0);
+  ASSERT_NO_THROW(client.Write(batch)) << "the server stopped reading the batch";
+  if (GetParam()) {
+    ASSERT_EQ(::shutdown(client.Fd(), SHUT_WR), 0);
+  }
+
+  const std::string replies = client.Read(expected.size());
+  ASSERT_EQ(replies.size(), expected.size());
+  EXPECT_TRUE(replies == expected) << "the replies differ from the values set";
+  if (GetParam()) {
+    EXPECT_TRUE(client.AtEnd());
+  } else {
+    EXPECT_EQ(client.Exchange("PING\r\n", "+PONG\r\n"), "+PONG\r\n");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(TestServer, LargeBatch, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? "ThenClosesItsSide" : "ThenGoesOn";
+                         });
 
 }  // namespace
 }  // namespace corvane::testing

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "tests/support/test_server/commands.h"
@@ -62,6 +63,14 @@ T& FindOrCreate(Store& store, const std::string& key) {
   return std::get<T>(store.keys.emplace(key, T{}).first->second);
 }
 
+// ":1" when key holds a T, ":0" when it is absent or holds another kind: never an error.
+template <typename T>
+void KeyHolds(Context& ctx, const Words& w, std::string& out) {
+  auto found = ctx.store.keys.find(w[1]);
+  AppendInteger(out,
+                found != ctx.store.keys.end() && std::holds_alternative<T>(found->second) ? 1 : 0);
+}
+
 // Removes key when its list or hash became empty (an empty one never stays).
 template <typename T>
 void DropIfEmpty(Store& store, const std::string& key, const T& value) {
@@ -97,5 +106,6 @@ void LSet(Context& ctx, const Words& w, std::string& out);
 void LPos(Context& ctx, const Words& w, std::string& out);
 void LTrim(Context& ctx, const Words& w, std::string& out);
 void LRem(Context& ctx, const Words& w, std::string& out);
+void LGet(Context& ctx, const Words& w, std::string& out);
 
 }  // namespace corvane::testserver

@@ -30,6 +30,46 @@ void Quit(Context& ctx, const Words&, std::string& out) {
   AppendSimple(out, "OK");
 }
 
+// Nothing is ever written to disk, so a save cannot be claimed.
+void Save(Context&, const Words&, std::string&) {
+  throw CommandError("this server keeps its data in memory only; nothing is saved to disk");
+}
+
+struct Example {
+  std::string_view command;
+  std::string_view description;
+};
+
+// Each line can be typed into the shell as it stands, up to its "#".
+constexpr std::string_view kEmailIntro =
+    "E-mail messages as hashes: one key per message, one field per part.";
+constexpr Example kEmailExamples[] = {
+    {R"(HSET email:1 subject "Hello World")", "set one field"},
+    {R"(HSET email:1 body "See you at noon.")", "values with blanks in quotes"},
+    {"HMSET email:2 from bob subject Hi", "several fields at once"},
+    {"HGET email:1 subject", "read one field"},
+    {"HGETALL email:1", "the whole message"},
+    {"HASKEY email:1", "is email:1 a hash?"},
+    {"RPUSH inbox email:1 email:2", "keep message keys in a list"},
+    {"LGET inbox", "the whole mailbox"},
+};
+
+// One array reply, so that the shell prints it as numbered lines.
+void Help(Context&, const Words& w, std::string& out) {
+  if (AsciiCase(w[1], true) != "EMAIL") {
+    throw CommandError("unknown HELP topic '" + w[1] + "', try HELP EMAIL");
+  }
+  std::size_t column = 0;
+  for (const Example& example : kEmailExamples) column = std::max(column, example.command.size());
+  AppendArray(out, 1 + std::size(kEmailExamples));
+  AppendSimple(out, kEmailIntro);
+  for (const Example& example : kEmailExamples) {
+    std::string line(example.command);
+    line.resize(column + 2, ' ');
+    AppendSimple(out, line.append("# ").append(example.description));
+  }
+}
+
 using Handler = void (*)(Context&, const Words&, std::string&);
 
 struct Command {
@@ -41,19 +81,38 @@ struct Command {
 };
 
 constexpr Command kCommands[] = {
-    {"SET", 3, 3, false, Set},         {"GET", 2, 2, false, Get},
-    {"DEL", 2, 0, false, Del},         {"KEYS", 2, 2, false, Keys},
-    {"HSET", 4, 0, true, HSet},        {"HGET", 3, 3, false, HGet},
-    {"HDEL", 3, 0, false, HDel},       {"HEXISTS", 3, 3, false, HExists},
-    {"HGETALL", 2, 2, false, HGetAll}, {"HMSET", 4, 0, true, HMSet},
-    {"LPUSH", 3, 0, false, LPush},     {"RPUSH", 3, 0, false, RPush},
-    {"LPOP", 2, 2, false, LPop},       {"RPOP", 2, 2, false, RPop},
-    {"LLEN", 2, 2, false, LLen},       {"LRANGE", 4, 4, false, LRange},
-    {"LINDEX", 3, 3, false, LIndex},   {"LSET", 4, 4, false, LSet},
-    {"LPOS", 3, 7, false, LPos},       {"LTRIM", 4, 4, false, LTrim},
-    {"LREM", 4, 4, false, LRem},       {"PING", 1, 2, false, Ping},
-    {"ECHO", 2, 2, false, Echo},       {"AUTH", 2, 2, false, Auth},
+    {"SET", 3, 3, false, Set},
+    {"GET", 2, 2, false, Get},
+    {"DEL", 2, 0, false, Del},
+    {"KEYS", 2, 2, false, Keys},
+    {"HSET", 4, 0, true, HSet},
+    {"HGET", 3, 3, false, HGet},
+    {"HDEL", 3, 0, false, HDel},
+    {"HEXISTS", 3, 3, false, HExists},
+    {"HGETALL", 2, 2, false, HGetAll},
+    {"HMSET", 4, 0, true, HMSet},
+    {"LPUSH", 3, 0, false, LPush},
+    {"RPUSH", 3, 0, false, RPush},
+    {"LPOP", 2, 2, false, LPop},
+    {"RPOP", 2, 2, false, RPop},
+    {"LLEN", 2, 2, false, LLen},
+    {"LRANGE", 4, 4, false, LRange},
+    {"LINDEX", 3, 3, false, LIndex},
+    {"LSET", 4, 4, false, LSet},
+    {"LPOS", 3, 7, false, LPos},
+    {"LTRIM", 4, 4, false, LTrim},
+    {"LREM", 4, 4, false, LRem},
+    {"PING", 1, 2, false, Ping},
+    {"ECHO", 2, 2, false, Echo},
+    {"AUTH", 2, 2, false, Auth},
     {"QUIT", 1, 0, false, Quit},
+    {"SEXISTS", 2, 2, false, KeyHolds<std::string>},
+    {"LEXISTS", 2, 2, false, KeyHolds<List>},
+    {"HASKEY", 2, 2, false, KeyHolds<Hash>},
+    {"LGET", 2, 3, false, LGet},
+    {"HELP", 2, 2, false, Help},
+    {"SAVE", 1, 1, false, Save},
+    {"BGSAVE", 1, 1, false, Save},
 };
 
 const Command* FindCommand(const std::string& upperName) {

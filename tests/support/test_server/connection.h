@@ -6,9 +6,10 @@
 
 namespace corvane::testserver {
 
-// Serves one client on fd until it closes, fails or sends QUIT: reads as much as has arrived,
-// answers every complete request line in it, and writes all those replies at once. The caller
-// closes fd. password null: none needed.
+// Serves one client on fd until it closes, fails or sends QUIT: answers each complete request
+// line in order and keeps reading while replies wait to be sent; after the client's end of
+// stream or QUIT, the replies owed still go out. The caller closes fd. password null: none
+// needed.
 void ServeConnection(int fd, Store& store, const std::string* password);
 
 }  // namespace corvane::testserver

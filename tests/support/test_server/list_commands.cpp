@@ -55,14 +55,27 @@ void LLen(Context& ctx, const Words& w, std::string& out) {
   AppendInteger(out, list ? static_cast<long long>(list->size()) : 0);
 }
 
-void LRange(Context& ctx, const Words& w, std::string& out) {
-  const long long start = ParseInteger(w[2]);
-  const long long stop = ParseInteger(w[3]);
-  const List* list = Find<List>(ctx.store, w[1]);
+namespace {
+
+void AppendRange(Context& ctx, const std::string& key, long long start, long long stop,
+                 std::string& out) {
+  const List* list = Find<List>(ctx.store, key);
   auto range = list ? ResolveRange(start, stop, list->size()) : std::nullopt;
   if (!range) return AppendArray(out, 0);
   AppendArray(out, range->second - range->first + 1);
   for (std::size_t i = range->first; i <= range->second; ++i) AppendSimple(out, (*list)[i]);
+}
+
+}  // namespace
+
+void LRange(Context& ctx, const Words& w, std::string& out) {
+  AppendRange(ctx, w[1], ParseInteger(w[2]), ParseInteger(w[3]), out);
+}
+
+// LGET key: the whole list; LGET key index: one element, its words lined up with LINDEX's.
+void LGet(Context& ctx, const Words& w, std::string& out) {
+  if (w.size() == 3) return LIndex(ctx, w, out);
+  AppendRange(ctx, w[1], 0, -1, out);
 }
 
 void LIndex(Context& ctx, const Words& w, std::string& out) {

@@ -1,5 +1,6 @@
 // The test server: an in-memory store for the tests and benchmarks of the client.
 //   corvane_test_server [--port N] [--host ADDRESS] [--password PASSWORD] [--stop-on-stdin-close]
+//   corvane_test_server --help
 // Prints "listening on HOST:PORT" once bound (--port 0: an ephemeral port) and serves until
 // SIGTERM or SIGINT, or, with --stop-on-stdin-close, until its standard input ends (so that a
 // test that dies without stopping it leaves no server behind).
@@ -27,11 +28,20 @@ struct Options {
   bool stopOnStdinClose = false;
 };
 
+constexpr const char* kUsage =
+    "usage: corvane_test_server [--port N] [--host ADDRESS] [--password PW] "
+    "[--stop-on-stdin-close]\n"
+    "An in-memory key-value server for trying out and testing the client; its data lasts only\n"
+    "as long as it runs.\n"
+    "  --port N                port to listen on (default 0: any free port)\n"
+    "  --host ADDRESS          address to listen on (default 127.0.0.1)\n"
+    "  --password PW           clients must AUTH with PW before anything else\n"
+    "  --stop-on-stdin-close   stop when standard input ends\n"
+    "  --help                  show this text\n"
+    "Prints \"listening on HOST:PORT\" once ready; stops on SIGTERM or SIGINT.\n";
+
 int Usage(const char* problem) {
-  std::fprintf(stderr, "corvane_test_server: %s\n", problem);
-  std::fprintf(stderr,
-               "usage: corvane_test_server [--port N] [--host ADDRESS] [--password PW] "
-               "[--stop-on-stdin-close]\n");
+  std::fprintf(stderr, "corvane_test_server: %s\n%s", problem, kUsage);
   return 2;
 }
 
@@ -48,6 +58,10 @@ int main(int argc, char** argv) {
   Options options;
   for (int i = 1; i < argc; ++i) {
     std::string option = argv[i];
+    if (option == "--help") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
     if (option == "--stop-on-stdin-close") {
       options.stopOnStdinClose = true;
       continue;
