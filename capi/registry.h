@@ -6,8 +6,10 @@
 #include <shared_mutex>
 #include <unordered_map>
 
-#include "capi/corvane.h"
 #include "client/corvane_client.h"
+
+// The handle type of corvane.h, declared again for the units that must not see that header.
+typedef struct CorvaneClientHandle* ClientHandle;
 
 namespace corvane::capi {
 
