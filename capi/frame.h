@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -21,10 +23,7 @@ class Text {
       return;
     }
     view_ = argument;
-    if (!text::IsWellFormedUtf8(view_)) {
-      decoded_ = text::DecodeUtf8(view_);
-      view_ = decoded_;
-    }
+    if (!IsAscii(view_)) CheckUtf8();
   }
   Text(const Text&) = delete;
   Text& operator=(const Text&) = delete;
@@ -33,6 +32,29 @@ class Text {
   std::string str() const { return std::string(view_); }
 
  private:
+  // The rest of the check, out of line: replaces ill-formed UTF-8.
+  void CheckUtf8();
+
+  // Most arguments are ASCII, which is well-formed as it stands: eight bytes at a time, the
+  // last word overlapping the one before it.
+  static bool IsAscii(std::string_view bytes) noexcept {
+    constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+    const char* p = bytes.data();
+    const std::size_t size = bytes.size();
+    std::uint64_t seen = 0;
+    if (size < sizeof seen) {
+      for (std::size_t i = 0; i < size; ++i) seen |= static_cast<unsigned char>(p[i]);
+      return (seen & kHighBits) == 0;
+    }
+    std::uint64_t word;
+    for (std::size_t i = 0; i + sizeof word <= size; i += sizeof word) {
+      std::memcpy(&word, p + i, sizeof word);
+      seen |= word;
+    }
+    std::memcpy(&word, p + size - sizeof word, sizeof word);
+    return ((seen | word) & kHighBits) == 0;
+  }
+
   std::string decoded_;
   std::string_view view_;
 };
