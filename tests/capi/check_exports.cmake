@@ -1,6 +1,7 @@
 cmake_minimum_required(VERSION 3.25)
 # Checks dynamic symbol tables against the entry points (NAMES, comma-separated).
-#   -DLIBRARY=file -DHEADER=corvane.h: the library exports exactly NAMES, as the header declares.
+#   -DLIBRARY=file -DHEADER=corvane.h -DBOOLEANS=list: the library exports exactly NAMES, as the
+#   header declares, and the header's boolean results are those of the list.
 #   -DEXECUTABLE=file: the executable exports none of NAMES; an empty value skips (exit 77).
 
 string(REPLACE "," ";" expected "${NAMES}")
@@ -42,6 +43,21 @@ if(DEFINED LIBRARY)
   list(SORT declared)
   if(NOT declared STREQUAL expected)
     message(FATAL_ERROR "${HEADER} declares: ${declared}")
+  endif()
+  # Every boolean result of the header is defined from the list of BOOLEANS, and only those.
+  set(booleans "")
+  foreach(line IN LISTS declarations)
+    if(line MATCHES "^CORVANE_API uint8_t ([A-Za-z]+)\\(")
+      list(APPEND booleans "${CMAKE_MATCH_1}")
+    endif()
+  endforeach()
+  file(READ "${BOOLEANS}" text)
+  string(REGEX MATCHALL "X\\([A-Za-z]+" listed "${text}")
+  list(TRANSFORM listed REPLACE "^X\\(" "")
+  list(SORT booleans)
+  list(SORT listed)
+  if(NOT booleans STREQUAL listed)
+    message(FATAL_ERROR "${HEADER} has boolean results ${booleans}, ${BOOLEANS} lists ${listed}")
   endif()
   list(LENGTH exported count)
   message(STATUS "${LIBRARY}: exactly the ${count} entry points")

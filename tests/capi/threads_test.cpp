@@ -2,6 +2,7 @@
 // create and destroy handles in a loop, and threads that probe ended handles meanwhile.
 #include <corvane.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <atomic>
 #include <cstdint>
@@ -90,6 +91,64 @@ TEST(CapiThreads, ManyClientsOnManyThreads) {
   for (auto& t : threads) t.join();
   done = true;
   for (auto& t : probers) t.join();
+  EXPECT_EQ(failures.load(), 0);
+}
+
+// Room for this many more open files in this process and the server it starts; false when the
+// limit cannot be raised so far.
+bool RoomForFiles(rlim_t count) {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return false;
+  const rlim_t wanted = count + 256;
+  if (limit.rlim_cur >= wanted) return true;
+  if (limit.rlim_max != RLIM_INFINITY && limit.rlim_max < wanted) return false;
+  limit.rlim_cur = wanted;
+  return setrlimit(RLIMIT_NOFILE, &limit) == 0;
+}
+
+// More than a thousand live handles, made, ended and made anew on several threads at once: each
+// names its own client (told apart by its batch size, with no traffic), an ended one names none
+// even once its place is given to a new client.
+TEST(CapiThreads, ManyLiveHandlesEachNameTheirOwnClient) {
+  constexpr int kThreads = 8;
+  constexpr int kPerThread = 140;
+  if (!RoomForFiles(kThreads * kPerThread)) GTEST_SKIP() << "too few open files allowed";
+  corvane::testing::TestServerProcess server;
+  ASSERT_NE(server.Port(), 0);
+  std::atomic<int> failures{0};
+  auto check = [&](ClientHandle h, std::int32_t expected) {
+    if (NativeGetBatchSize(h) != expected) ++failures;
+  };
+  auto create = [&](std::int32_t batchSize) {
+    ClientHandle h = CreateClient("127.0.0.1", server.Port());
+    if (h == nullptr || NativeSetBatchSize(h, batchSize) != 1) ++failures;
+    // Now and then a round trip waits until the server has taken up the connections made so
+    // far: a full accept queue drops connection attempts, which are retried only after 1 s.
+    if (batchSize % 8 == 0) TakeText(NativeExecuteCommand(h, "PING", nullptr));
+    return h;
+  };
+  auto run = [&](int thread) {
+    const int base = thread * kPerThread;  // batch sizes of this thread's clients: base + 1...
+    std::vector<ClientHandle> first, renewed, ended;
+    for (int i = 0; i < kPerThread; ++i) first.push_back(create(base + 1 + i));
+    for (int i = 0; i < kPerThread; ++i) check(first[i], base + 1 + i);
+    // Every other one ends, and as many new ones take places that any thread freed.
+    for (int i = 0; i < kPerThread; i += 2) {
+      DestroyClient(first[i]);
+      ended.push_back(first[i]);
+    }
+    for (int i = 0; i < kPerThread / 2; ++i) renewed.push_back(create(5000 + base + i));
+    for (ClientHandle h : ended) check(h, 0);
+    for (int i = 1; i < kPerThread; i += 2) check(first[i], base + 1 + i);
+    for (int i = 0; i < kPerThread / 2; ++i) check(renewed[i], 5000 + base + i);
+    for (int i = 1; i < kPerThread; i += 2) DestroyClient(first[i]);
+    for (ClientHandle h : renewed) DestroyClient(h);
+    for (ClientHandle h : first) check(h, 0);
+    for (ClientHandle h : renewed) check(h, 0);
+  };
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kThreads; ++i) threads.emplace_back(run, i);
+  for (auto& t : threads) t.join();
   EXPECT_EQ(failures.load(), 0);
 }
 

@@ -3,6 +3,8 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "show.h"
+
 static int failures;
 static const char* context;
 

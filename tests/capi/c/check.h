@@ -3,21 +3,13 @@
 #ifndef CORVANE_TESTS_CAPI_CHECK_H
 #define CORVANE_TESTS_CAPI_CHECK_H
 
-#include <corvane.h>
 #include <stddef.h>
 
-/* A result rendered as text: booleans and integers as numbers, texts quoted with \r and \n
- * spelt out, (null) for NULL, lists as ["a","b"], dictionaries as {"f":"v"}. */
+/* A result rendered as text (show.h renders the entry points' results). */
 typedef struct {
   char text[1024];
 } Shown;
 
-void ShowBool(Shown* out, uint8_t value);
-void ShowInt(Shown* out, int32_t value);
-/* The Show functions for native results release them. */
-void ShowText(Shown* out, char* text);
-void ShowList(Shown* out, NativeStringList list);
-void ShowDictionary(Shown* out, NativeDictionary dictionary);
 /* Appends " " and a second result, for calls that show several. */
 void ShowAlso(Shown* out, const Shown* more);
 /* Bytes as the Show functions quote them. */

@@ -41,6 +41,14 @@ const char* FixtureWaitForReceived(FixtureServer* server, size_t minBytes, size_
 const char* FixtureWaitForPeerClose(FixtureServer* server, size_t connection);
 size_t FixtureConnectionCount(FixtureServer* server);
 
+/* Scripts shared by the C tests (servers.c). A scripted server that answers every request line
+ * with +PONG, forever. */
+FixtureServer* StartPongServer(void);
+/* A scripted server that answers each of the given replies in turn, one per awaited group of
+ * `lines[i]` request lines (NULL: one each), then closes when the next line (the QUIT)
+ * arrives. */
+FixtureServer* StartReplyServer(const char* const* replies, const size_t* lines, size_t count);
+
 /* A loopback port where nothing listens. */
 int32_t FixtureClosedPort(void);
 

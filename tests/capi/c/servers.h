@@ -1,17 +1,12 @@
-/* Scripts shared by the C tests. */
+/* Clients of the scripted servers, shared by the C tests. */
 #ifndef CORVANE_TESTS_CAPI_SERVERS_H
 #define CORVANE_TESTS_CAPI_SERVERS_H
 
 #include <corvane.h>
 
-#include "check.h"
 #include "fixture.h"
+#include "show.h"
 
-/* A scripted server that answers every request line with +PONG, forever. */
-FixtureServer* StartPongServer(void);
-/* A scripted server that answers each of the given replies in turn, one per awaited group of
- * `lines[i]` request lines, then closes when the next line (the QUIT) arrives. */
-FixtureServer* StartReplyServer(const char* const* replies, const size_t* lines, size_t count);
 /* CreateClient on the server's address. */
 ClientHandle Connect(const FixtureServer* server);
 

@@ -6,7 +6,7 @@
 #include <corvane.h>
 #include <stddef.h>
 
-#include "check.h"
+#include "show.h"
 
 typedef struct {
   const char* name;

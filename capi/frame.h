@@ -1,0 +1,83 @@
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "capi/registry.h"
+#include "client/corvane_client.h"
+#include "client/text.h"
+
+// The frame that every entry point shares: text arguments, the one catch-all and the lookup.
+// Free of corvane.h, so that the boolean entry points can be defined without its declarations.
+namespace corvane::capi {
+
+// A text argument: NULL is the fallback, anything else is decoded with U+FFFD for ill-formed
+// UTF-8. Well-formed text, the usual case, is used in place without a copy.
+class Text {
+ public:
+  explicit Text(const char* argument, std::string_view fallback = {}) {
+    if (argument == nullptr) {
+      view_ = fallback;
+      return;
+    }
+    view_ = argument;
+    if (!IsAscii(view_)) CheckUtf8();
+  }
+  Text(const Text&) = delete;
+  Text& operator=(const Text&) = delete;
+
+  operator std::string_view() const noexcept { return view_; }
+  std::string str() const { return std::string(view_); }
+
+ private:
+  // The rest of the check, out of line: replaces ill-formed UTF-8.
+  void CheckUtf8();
+
+  // Most arguments are ASCII, which is well-formed as it stands: eight bytes at a time, the
+  // last word overlapping the one before it.
+  static bool IsAscii(std::string_view bytes) noexcept {
+    constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+    const char* p = bytes.data();
+    const std::size_t size = bytes.size();
+    std::uint64_t seen = 0;
+    if (size < sizeof seen) {
+      for (std::size_t i = 0; i < size; ++i) seen |= static_cast<unsigned char>(p[i]);
+      return (seen & kHighBits) == 0;
+    }
+    std::uint64_t word;
+    for (std::size_t i = 0; i + sizeof word <= size; i += sizeof word) {
+      std::memcpy(&word, p + i, sizeof word);
+      seen |= word;
+    }
+    std::memcpy(&word, p + size - sizeof word, sizeof word);
+    return ((seen | word) & kHighBits) == 0;
+  }
+
+  std::string decoded_;
+  std::string_view view_;
+};
+
+// Runs body under the one catch-all; any failure gives neutral and is dropped unreported.
+template <typename Result, typename Body>
+Result Guarded(Result neutral, Body&& body) noexcept {
+  try {
+    return body();
+  } catch (...) {
+    return neutral;
+  }
+}
+
+// The frame of every entry point with a handle: no client means the neutral result, with no
+// call into the client and no traffic.
+template <typename Result, typename Body>
+Result WithClient(ClientHandle handle, Result neutral, Body&& body) noexcept {
+  return Guarded(neutral, [&]() -> Result {
+    CorvaneClient* client = GetClientFromHandle(handle);
+    if (client == nullptr) return neutral;
+    return body(*client);
+  });
+}
+
+}  // namespace corvane::capi
