@@ -33,6 +33,9 @@ static void ExecNullCommand(ClientHandle h, Shown* o) {
 static void ExecEmptyLine(ClientHandle h, Shown* o) {
   ShowText(o, NativeExecuteCommand(h, NULL, NULL));
 }
+static void ExecWordlessLine(ClientHandle h, Shown* o) {
+  ShowText(o, NativeExecuteCommand(h, "\t", NULL));
+}
 static void ExecUnclosedQuote(ClientHandle h, Shown* o) {
   ShowText(o, NativeExecuteCommand(h, "set", "k \"a b"));
 }
@@ -232,6 +235,7 @@ const WireCase kWireCases[] = {
     {"exec null command", "-ERR unknown command\r\n", ExecNullCommand, " x\r\n",
      "\"-ERR unknown command\\r\\n\"", "(null)"},
     {"exec empty line reads nothing", NULL, ExecEmptyLine, "\r\n", "\"\"", "(null)"},
+    {"exec line without words reads nothing", NULL, ExecWordlessLine, "\t\r\n", "\"\"", "(null)"},
     {"exec unclosed quote", "+OK\r\n", ExecUnclosedQuote, "SET k \"a b\"\r\n", "\"+OK\\r\\n\"",
      "(null)"},
     {"exec LF in argument refused", NULL, ExecLfArgument, "", "(null)", "(null)"},
