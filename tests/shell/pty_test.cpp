@@ -23,8 +23,10 @@
 #include "tests/support/spawn.h"
 
 // The shell on a real pseudo-terminal, typed at like a person would: the password is not
-// echoed, echo comes back, CLS clears the screen, and Ctrl-C and Ctrl-Z leave the terminal as it
-// was. For Ctrl-Z and fg the shell runs under an interactive job-control shell.
+// echoed, echo comes back, CLS clears the screen, typed characters are
+// decoded, and signals (Ctrl-C, Ctrl-Z, kill) reach the shell alone and leave the terminal as it
+// was. For Ctrl-Z and fg the shell runs under an interactive job-control shell; for kill, under a
+// plain parent.
 namespace {
 
 using corvane::testing::Replies;
@@ -37,6 +39,7 @@ namespace texts = corvane::testing::texts;
 constexpr std::string_view kClearSequence = "\x1b[H\x1b[2J";
 constexpr std::string_view kJobShellPrompt = "jobs$ ";
 constexpr std::string_view kFarewellShown = "Disconnected from server.";
+constexpr tcflag_t kLineModes = ECHO | ICANON | ISIG | IEXTEN | ECHONL;
 
 // The password answer is read line by line with echo off. A job-control shell's own line editing
 // turns echo off as well, but reads key by key.
@@ -69,6 +72,13 @@ Command JobControlShell() {
   return {{"/bin/bash", "--norc", "--noprofile", "+o", "history", "-i"},
           {"TERM=xterm", "PS1=" + std::string(kJobShellPrompt), "INPUTRC=/dev/null",
            "PATH=/usr/bin:/bin"}};
+}
+
+// A parent without job control, in the client's process group, that says how the client ended.
+Command PlainParent(std::uint16_t port) {
+  return {{"/bin/sh", "-c", R"("$0" --port "$1"; echo "client ended: $?")", CORVANE_CLIENT_PATH,
+           std::to_string(port)},
+          {"TERM=xterm"}};
 }
 
 // The command as the session leader of a new pseudo-terminal. The test keeps the terminal's own
@@ -363,5 +373,99 @@ TEST(PtyTest, LineBeingTypedComesBackAfterCtrlZAndFg) {
   EndClientAndJobControl(session, answered);
   EXPECT_EQ(server.WaitForPeerClose(), "ECHO abc\r\nQUIT\r\nQUIT\r\n");
 }
+
+// A signal sent to the client, at either prompt: it ends the client alone, as the signal does,
+// and the terminal is as it was before.
+struct SignalCase {
+  int signalNumber;
+  bool atPasswordPrompt;
+};
+
+std::ostream& operator<<(std::ostream& out, const SignalCase& param) {
+  return out << ::strsignal(param.signalNumber)
+             << (param.atPasswordPrompt ? " at the password prompt" : " at the prompt");
+}
+
+class PtySignalTest : public ::testing::TestWithParam<SignalCase> {};
+
+TEST_P(PtySignalTest, EndsTheClientAloneAndRestoresTheTerminal) {
+  const SignalCase& param = GetParam();
+  ScriptedServer server;
+  PtySession session(PlainParent(server.Port()));
+  const std::size_t asked = session.WaitFor(texts::kAskPassword);
+  ASSERT_NE(asked, std::string::npos) << session.Screen();
+  if (param.atPasswordPrompt) {
+    ASSERT_TRUE(session.WaitForSettings(&HidesAnswer));
+  } else {
+    session.Type("\r");
+    ASSERT_NE(AtEditorPrompt(session, asked), std::string::npos) << session.Screen();
+  }
+
+  const pid_t client = session.WaitForChild();
+  ASSERT_GT(client, 0);
+  ASSERT_EQ(::kill(client, param.signalNumber), 0);
+  const std::string ended = "client ended: " + std::to_string(128 + param.signalNumber);
+  EXPECT_NE(session.WaitFor(ended, asked), std::string::npos) << session.Screen();
+  EXPECT_EQ(session.WaitForExit(), 0) << "the parent did not survive";
+  EXPECT_EQ(session.Settings().c_lflag & kLineModes, session.Initial().c_lflag & kLineModes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, PtySignalTest,
+                         ::testing::Values(SignalCase{SIGTERM, false}, SignalCase{SIGHUP, false},
+                                           SignalCase{SIGINT, false}, SignalCase{SIGTERM, true},
+                                           SignalCase{SIGHUP, true}),
+                         [](const ::testing::TestParamInfo<SignalCase>& info) {
+                           return std::string(::sigabbrev_np(info.param.signalNumber)) +
+                                  (info.param.atPasswordPrompt ? "AtPasswordPrompt" : "AtPrompt");
+                         });
+
+// Keys typed at the prompt, and the words they make: what the line editor passes on. The bell
+// never rings.
+struct TypedLineCase {
+  const char* name;
+  std::string keys;
+  std::vector<std::string> words;
+};
+
+std::ostream& operator<<(std::ostream& out, const TypedLineCase& param) {
+  return out << param.name;
+}
+
+class PtyTypedLineTest : public ::testing::TestWithParam<TypedLineCase> {};
+
+TEST_P(PtyTypedLineTest, ReachesTheServerAsTyped) {
+  const TypedLineCase& param = GetParam();
+  ScriptedServer server(Replies({"+done\r\n", "+OK\r\n", "+OK\r\n"}));
+  PtySession shell(Client(server.Port()));
+  const std::size_t prompted = AtFirstPrompt(shell);
+  ASSERT_NE(prompted, std::string::npos) << shell.Screen();
+  shell.Type(param.keys + "\r");
+  const std::size_t answered = shell.WaitFor("+done", prompted);
+  ASSERT_NE(answered, std::string::npos) << shell.Screen();
+  EXPECT_EQ(shell.Screen().substr(prompted, answered - prompted).find('\a'), std::string::npos)
+      << "the bell rang";
+  shell.Type("\r");
+  EXPECT_EQ(shell.WaitForExit(), 0);
+
+  std::string request = param.words.front();
+  for (std::size_t i = 1; i < param.words.size(); ++i) {
+    request += " " + corvane::CorvaneClient::QuoteIfNeeded(param.words[i]);
+  }
+  EXPECT_EQ(server.WaitForPeerClose(), request + "\r\nQUIT\r\nQUIT\r\n");
+}
+
+const std::string kReplacement = "\xef\xbf\xbd";
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, PtyTypedLineTest,
+    ::testing::Values(
+        // Two, three and four bytes; a stray continuation byte; a sequence cut short by an ASCII
+        // letter; a lead byte that can begin no character; a surrogate's encoding.
+        TypedLineCase{
+            "Utf8IsDecoded",
+            "ECHO \xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80 \x80 \xe2\x82x \xff \xed\xa0\x80",
+            {"ECHO", "\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80", kReplacement, kReplacement + "x",
+             kReplacement, kReplacement + kReplacement + kReplacement}}),
+    [](const ::testing::TestParamInfo<TypedLineCase>& info) { return info.param.name; });
 
 }  // namespace
