@@ -147,7 +147,12 @@ std::optional<std::string> LineEditorTerminal::ReadLine(std::string_view prompt)
     errno = 0;
     const char* line = ::el_gets(editor_, &count);
     if (line == nullptr) {
-      if (count == 0) return std::nullopt;
+      if (count == 0) {
+        // The editor leaves the cursor after what it echoed for the end of input; whatever the
+        // shell prints next starts on a line of its own.
+        WriteToStdout("\n");
+        return std::nullopt;
+      }
       if (errno == EINTR) continue;
       throw TerminalError(std::string("Cannot read the terminal: ") + std::strerror(errno));
     }

@@ -23,7 +23,7 @@
 #include "tests/support/spawn.h"
 
 // The shell on a real pseudo-terminal, typed at like a person would: the password is not
-// echoed, echo comes back, CLS clears the screen, typed characters are
+// echoed, echo comes back, CLS clears the screen, Ctrl-D ends the input, typed characters are
 // decoded, and signals (Ctrl-C, Ctrl-Z, kill) reach the shell alone and leave the terminal as it
 // was. For Ctrl-Z and fg the shell runs under an interactive job-control shell; for kill, under a
 // plain parent.
@@ -418,6 +418,21 @@ INSTANTIATE_TEST_SUITE_P(Signals, PtySignalTest,
                            return std::string(::sigabbrev_np(info.param.signalNumber)) +
                                   (info.param.atPasswordPrompt ? "AtPasswordPrompt" : "AtPrompt");
                          });
+
+TEST(PtyTest, CtrlDOnAnEmptyLineLeavesTheQuitReplyOnALineOfItsOwn) {
+  ScriptedServer server(Replies({"+OK\r\n", "+OK\r\n"}));
+  PtySession session(Client(server.Port()));
+  const std::size_t prompted = AtFirstPrompt(session);
+  ASSERT_NE(prompted, std::string::npos) << session.Screen();
+  session.Type("\x04");  // the end-of-input key
+  const std::size_t farewell = session.WaitFor(kFarewellShown, prompted);
+  ASSERT_NE(farewell, std::string::npos) << session.Screen();
+  const std::string_view screen = session.Screen();
+  const std::size_t reply = screen.rfind("+OK\r\n", farewell);
+  ASSERT_GT(reply, prompted) << screen;
+  EXPECT_EQ(screen.substr(reply - 2, 2), "\r\n") << screen;
+  EXPECT_EQ(session.WaitForExit(), 0);
+}
 
 // Keys typed at the prompt, and the words they make: what the line editor passes on. The bell
 // never rings.
