@@ -63,6 +63,8 @@ LineEditorTerminal::LineEditorTerminal() {
   ::el_set(editor_, EL_EDITOR, "emacs");
   ::el_set(editor_, EL_HIST, ::history, history_);
   ::el_set(editor_, EL_BIND, "^R", "em-inc-search-prev", nullptr);
+  // The shell completes nothing: a tab is part of a word like any other character.
+  ::el_set(editor_, EL_BIND, "^I", "ed-insert", nullptr);
   // The editor's own signal handling stays off: it passes each signal on to the whole process
   // group. The shell's guard handles them instead, and its reader shows the line again after a
   // stop, which the editor's reader cannot be told to do.

@@ -12,9 +12,10 @@
 namespace corvane::shell {
 
 // An interactive terminal: lines are read through the line editor (arrow keys, Ctrl-A/E, Ctrl-R
-// search) with a history kept in memory only, and the screen can be cleared. The shell handles
-// signals itself while a line is read, so that they reach this process alone: the terminal is put
-// back before a signal ends or stops it, and the line comes back on the screen when it continues.
+// search) with a history kept in memory only, and the screen can be cleared. Tab is an ordinary
+// character of the line. The shell handles signals itself while a line is read, so that they
+// reach this process alone: the terminal is put back before a signal ends or stops it, and the
+// line comes back on the screen when it continues.
 class LineEditorTerminal final : public PlainTerminal {
  public:
   LineEditorTerminal();

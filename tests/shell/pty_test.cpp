@@ -23,10 +23,9 @@
 #include "tests/support/spawn.h"
 
 // The shell on a real pseudo-terminal, typed at like a person would: the password is not
-// echoed, echo comes back, CLS clears the screen, Ctrl-D ends the input, typed characters are
-// decoded, and signals (Ctrl-C, Ctrl-Z, kill) reach the shell alone and leave the terminal as it
-// was. For Ctrl-Z and fg the shell runs under an interactive job-control shell; for kill, under a
-// plain parent.
+// echoed, echo comes back, CLS clears the screen, Ctrl-D and Tab do what they say, and signals
+// (Ctrl-C, Ctrl-Z, kill) reach the shell alone and leave the terminal as it was. For Ctrl-Z and
+// fg the shell runs under an interactive job-control shell; for kill, under a plain parent.
 namespace {
 
 using corvane::testing::Replies;
@@ -474,6 +473,7 @@ const std::string kReplacement = "\xef\xbf\xbd";
 INSTANTIATE_TEST_SUITE_P(
     Keys, PtyTypedLineTest,
     ::testing::Values(
+        TypedLineCase{"TabIsPartOfTheWord", "ECHO a\tb", {"ECHO", "a\tb"}},
         // Two, three and four bytes; a stray continuation byte; a sequence cut short by an ASCII
         // letter; a lead byte that can begin no character; a surrogate's encoding.
         TypedLineCase{
