@@ -463,7 +463,7 @@ TEST_P(PtyTypedLineTest, ReachesTheServerAsTyped) {
 
   std::string request = param.words.front();
   for (std::size_t i = 1; i < param.words.size(); ++i) {
-    request += " " + corvane::CorvaneClient::QuoteIfNeeded(param.words[i]);
+    request.append(" ").append(corvane::CorvaneClient::QuoteIfNeeded(param.words[i]));
   }
   EXPECT_EQ(server.WaitForPeerClose(), request + "\r\nQUIT\r\nQUIT\r\n");
 }
