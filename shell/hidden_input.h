@@ -7,8 +7,9 @@
 namespace corvane::shell {
 
 // Writes the prompt and reads one line from standard input with echo off when standard input is
-// a terminal. The terminal's settings come back on every way out: return, exception, and the
-// signals that end the process (Ctrl-C included), which are then passed on as before.
+// a terminal. Echo stays off across a stop and continue (Ctrl-Z, then fg); the terminal's
+// settings come back on every way out: return, exception, a stop, and the signals that end the
+// process (Ctrl-C included), which then end this process alone, as before.
 std::optional<std::string> ReadHiddenStdinLine(std::string_view prompt);
 
 }  // namespace corvane::shell
