@@ -190,6 +190,13 @@ INSTANTIATE_TEST_SUITE_P(
                    {kB + kC + kAsk + kP + "-ERR unknown command 'EXIT'\n" + kP +
                     "-ERR unknown command 'EXIT'\n" + kP + "+OK\n" + kF},
                    "EXIT\r\nEXIT\r\n" + kQuits},
+        Transcript{"LineOfATabOwesNoReply",
+                   {"--port", "{port}"},
+                   "\n\t\nPING\n\n",
+                   {AwaitLines(2), Send("+PONG\r\n"), AwaitLines(1), Send("+OK\r\n"), AwaitLines(1),
+                    Send("+OK\r\n")},
+                   {kB + kC + kAsk + kP + "\n" + kP + "+PONG\n" + kP + "+OK\n" + kF},
+                   "\t\r\nPING\r\n" + kQuits},
         Transcript{"HelpWord",
                    {"--port", "{port}"},
                    "\nhElP\n\n",
