@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the benchmarks in Release and runs them all, then prints one table per binary: each
+# Builds the benchmarks in Release and runs them all, then prints one table per group: each
 # figure of the client, its baseline from the same run, the ratio and its target.
 #
 #   bench/run.sh            full sizes (the figures of bench/RESULTS.md); a few minutes
