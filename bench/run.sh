@@ -36,7 +36,7 @@ echo "# $started, $(uname -srm), $(nproc) CPUs, load average $load" | tee "$buil
 cat "$build"/bench-{micro,wire,callgrind}.txt >>"$build/bench-results.txt"
 
 if [[ ${#smoke[@]} -eq 0 && ${#args[@]} -eq 0 ]]; then
-  "$repo/bench/write_results.sh" "$build" "$started" "$load" >"$build/RESULTS.md"
+  "$repo/bench/write_results.sh" "$build" >"$build/RESULTS.md"
   cp "$build/RESULTS.md" "$repo/bench/RESULTS.md"
   echo
   echo "Written: bench/RESULTS.md"

@@ -88,8 +88,11 @@ void Sequential(benchmark::State& state, const std::string& group, std::uint16_t
     }
   };
   viaClient();  // the keys exist from here on, for both sides alike
+  // Short rounds, many of them: round trips are at the mercy of the machine's other work, and
+  // the two sides should meet it alike.
   Paired pair(state, group,
-              "sequential SET x" + std::to_string(commands.keys.size()) +
+              "sequential SET, " + std::to_string(state.max_iterations) + " rounds of " +
+                  std::to_string(commands.keys.size()) +
                   ", ExecuteCommand, vs the raw loop one line at a time",
               1.05);
   for (auto _ : state) pair.Measure(viaClient, viaRaw);
@@ -292,7 +295,7 @@ void IdleClients(benchmark::State& state, int count) {
 }
 
 void RegisterAll(const Sizes& sizes) {
-  static const SetCommands sequential = MakeSetCommands(sizes.smoke ? 100 : 50000);
+  static const SetCommands sequential = MakeSetCommands(sizes.smoke ? 100 : 1000);
   static const SetCommands pipelined = MakeSetCommands(sizes.smoke ? 10000 : 1000000);
   static const std::size_t largeSize = sizes.smoke ? kMiB : 32 * kMiB;
   static const std::size_t peakSize = sizes.smoke ? 8 * kMiB : 200 * kMiB;
@@ -316,7 +319,7 @@ void RegisterAll(const Sizes& sizes) {
       21);
   add(
       "Fast/Sequential/SET",
-      [](benchmark::State& s) { Sequential(s, kFastGroup, okPeer.Port(), sequential); }, 5);
+      [](benchmark::State& s) { Sequential(s, kFastGroup, okPeer.Port(), sequential); }, 50);
   for (bool illFormed : {false, true}) {
     benchmark::RegisterBenchmark(illFormed ? "PeakMemory/IllFormed" : "PeakMemory/WellFormed",
                                  PeakMemory, peakSize, illFormed)
@@ -326,7 +329,7 @@ void RegisterAll(const Sizes& sizes) {
   add(
       "TestServer/Sequential/SET",
       [](benchmark::State& s) { Sequential(s, kTestServerGroup, TestServerPort(), sequential); },
-      5);
+      50);
   add(
       "TestServer/Pipelined/SET",
       [](benchmark::State& s) { Pipelined(s, kTestServerGroup, TestServerPort(), pipelined, 0); },

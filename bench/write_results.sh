@@ -3,12 +3,14 @@
 # the tables of each part, the targets missed, and the notes of the current bench/RESULTS.md
 # (everything after its notes line), which are carried over unchanged.
 #
-#   bench/write_results.sh BUILD_DIR STARTED LOAD      (bench/run.sh calls it)
+#   bench/write_results.sh BUILD_DIR      (bench/run.sh calls it)
 set -euo pipefail
 
-build=${1:?usage: bench/write_results.sh BUILD_DIR STARTED LOAD}
-started=${2:?}
-load=${3:?}
+build=${1:?usage: bench/write_results.sh BUILD_DIR}
+# The first line of the run: "# <start>, <system>, <n> CPUs, load average <load>".
+first=$(head -n 1 "$build/bench-results.txt")
+started=$(sed 's/^# \([^,]*\),.*/\1/' <<<"$first")
+load=$(sed 's/.*load average //' <<<"$first")
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 notes_line='<!-- Notes: everything below this line is kept when bench/run.sh rewrites the file. -->'
 
@@ -67,7 +69,7 @@ $(tables wire)
 $(cat "$build/bench-callgrind.txt")
 
 ### Micro-benchmarks, CPU work alone
-$(tables micro | sed '/^### /d')
+$(tables micro | sed '/^### /{N;d}')
 
 ## Targets missed
 
@@ -75,8 +77,8 @@ EOF
 
 missed=$(cat "$build/bench-wire.txt" "$build/bench-callgrind.txt" "$build/bench-micro.txt" |
   awk -F' \\| ' '/\| \*\*NO\*\* \|$/ {
-    figure = ($4 != "-") ? $4 : $2
-    printf "- %s: %s, target %s.\n", substr($1, 3), figure, $5
+    figure = (NF >= 6 && $4 != "-") ? $4 : $2  # the ratio, or the figure of a row without one
+    printf "- %s: %s, target %s.\n", substr($1, 3), figure, $(NF - 1)
   }')
 echo "${missed:-None.}"
 echo
