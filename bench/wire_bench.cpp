@@ -235,9 +235,11 @@ void LargeReply(benchmark::State& state, const std::string& group, std::uint16_t
   client.Dispose();
 }
 
-// Peak resident memory of one GET of a large value, each way in a fresh process
-// (bench/peak_memory), over the reply's size.
-void PeakMemory(benchmark::State& state, std::size_t size, bool illFormed) {
+// Peak resident memory of one GET of a large value, each way in fresh processes
+// (bench/peak_memory), over the reply's size. The peak moves from process to process (how a
+// growing buffer's steps fall against the value's size depends on the first read), so the
+// figure is the highest of a few.
+void PeakMemory(benchmark::State& state, std::size_t size, bool illFormed, int processes) {
   const std::string reply = FastPeer::BulkReply(size, illFormed);
   FastPeer peer(reply);
   struct Way {
@@ -251,16 +253,22 @@ void PeakMemory(benchmark::State& state, std::size_t size, bool illFormed) {
     for (const Way& way : kWays) {
       const std::string command = std::string("'") + CORVANE_PEAK_MEMORY_PATH + "' " +
                                   std::to_string(peer.Port()) + " " + way.mode;
-      long long figures[3] = {};  // resident before, peak, reply length
-      if (!RunAndRead(command, figures, 3)) {
-        state.SkipWithError("peak_memory failed");
-        return;
+      double highest = 0, lowest = 0;  // growth in MiB
+      for (int i = 0; i < processes; ++i) {
+        long long figures[3] = {};  // resident before, peak, reply length
+        if (!RunAndRead(command, figures, 3)) {
+          state.SkipWithError("peak_memory failed");
+          return;
+        }
+        const double grown = static_cast<double>(figures[1] - figures[0]) / 1024;
+        highest = i == 0 ? grown : std::max(highest, grown);
+        lowest = i == 0 ? grown : std::min(lowest, grown);
       }
-      const double grownMiB = static_cast<double>(figures[1] - figures[0]) / 1024;
-      const double ratio = grownMiB * static_cast<double>(kMiB) / static_cast<double>(reply.size());
+      const double ratio = highest * static_cast<double>(kMiB) / static_cast<double>(reply.size());
       state.counters[std::string(way.mode) + "_ratio"] = ratio;
-      char client[64];
-      std::snprintf(client, sizeof client, "%.1f MiB above the start", grownMiB);
+      char client[96];
+      std::snprintf(client, sizeof client, "%.1f MiB above the start (highest of %d; lowest %.1f)",
+                    highest, processes, lowest);
       RecordRatio(kMemoryGroup,
                   "peak memory, GET of a " + MiB(size) + " value" +
                       (illFormed ? " with one ill-formed byte" : "") + ", " + way.name +
@@ -322,7 +330,7 @@ void RegisterAll(const Sizes& sizes) {
       [](benchmark::State& s) { Sequential(s, kFastGroup, okPeer.Port(), sequential); }, 50);
   for (bool illFormed : {false, true}) {
     benchmark::RegisterBenchmark(illFormed ? "PeakMemory/IllFormed" : "PeakMemory/WellFormed",
-                                 PeakMemory, peakSize, illFormed)
+                                 PeakMemory, peakSize, illFormed, Repetitions(sizes, 5))
         ->Iterations(1);
   }
   benchmark::RegisterBenchmark("IdleClients", IdleClients, sizes.smoke ? 100 : 1000)->Iterations(1);
