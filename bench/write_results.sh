@@ -35,8 +35,9 @@ the same binary and the same run with its baseline over the same bytes, the two 
 round by round; times are medians, the ratio is client ÷ baseline.
 
 - Tree: \`$commit\`. Run: $started.
-- Machine: $cpu, $(nproc) CPUs, $(uname -srm); $compiler, \`-O3\`; loopback TCP; load
-  average $load at the start.
+- Machine: $cpu, $(nproc) CPUs, $(uname -srm); loopback TCP; load average $load at
+  the start.
+- Compiler: $compiler, \`-O3\`.
 
 ## How it is measured
 
@@ -56,13 +57,14 @@ round by round; times are medians, the ratio is client ÷ baseline.
   \`\$n\` header, then receiving straight into one block of n + 2 bytes allocated for it, the
   least any client must do to hand the value back. The test server answers \`GET\` with a simple
   string whose length is not announced, so there the baseline appends each read to one string.
-- **Peak memory**: \`bench/peak_memory\` in a fresh process per case fetches the value once from
-  a fast peer; the figure is its \`VmHWM\` after the call, with the reply still held, minus its
-  \`VmRSS\` before, over the reply's size (header, value and CR LF).
+- **Peak memory**: \`bench/peak_memory\`, in a fresh process, fetches the value once from a
+  fast peer; a figure is its \`VmHWM\` after the call, with the reply still held, minus its
+  \`VmRSS\` before, over the reply's size (header, value and CR LF), the highest of five
+  processes per case.
 - **Instructions**: \`bench/callgrind.sh\` counts, with \`valgrind --tool=callgrind\`, N and then
   2N \`NativeStringSet\` calls that only join the queue (pipelining on, batch size above 2N),
-  after a first round that gave the queue its room; (2N − N) / N is one queued \`SET\`, start-up
-  and flush excluded.
+  after a first round that gave the queue its room; the difference of the two counts over N
+  is one queued \`SET\`, start-up and flush excluded.
 
 ## Figures
 $(tables wire)
