@@ -5,30 +5,12 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <string>
 #include <vector>
 
+#include "bench/proc_status.h"
 #include "corvane.h"
 
-namespace {
-
-// A "Name:   123 kB" line of /proc/self/status, in KiB.
-long long StatusKiB(const std::string& name) {
-  std::ifstream status("/proc/self/status");
-  std::string key;
-  while (status >> key) {
-    if (key == name + ":") {
-      long long kib = 0;
-      status >> kib;
-      return kib;
-    }
-    status.ignore(1 << 10, '\n');
-  }
-  return -1;
-}
-
-}  // namespace
+using corvane::bench::StatusKiB;
 
 int main(int argc, char** argv) {
   if (argc != 3) {

@@ -24,7 +24,7 @@ constexpr std::size_t kReadSize = CorvaneClient::kReceiveBufferSize;
 template <class Client, class Baseline>
 void RunPaired(benchmark::State& state, const char* name, double target, std::size_t bytes,
                Client client, Baseline baseline) {
-  Paired pair(state, name, target);
+  Paired pair(state, "Micro-benchmarks", name, target);
   for (auto _ : state) pair.Measure(client, baseline);
   pair.Finish();
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));

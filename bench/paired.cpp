@@ -9,6 +9,7 @@ namespace corvane::bench {
 namespace {
 
 struct Row {
+  std::string group;
   std::string name;
   std::string client;    // median, or the figure itself
   std::string baseline;  // median; empty for a plain figure
@@ -17,8 +18,8 @@ struct Row {
   bool met = true;
 };
 
-// Rows in the order in which the benchmarks first reported; a later run of the same benchmark
-// (Google Benchmark calls it again with more iterations) replaces its row.
+// Rows in the order in which the benchmarks first reported; a later report of the same row
+// (Google Benchmark may call a benchmark again with more iterations) replaces it.
 std::vector<Row>& Rows() {
   static std::vector<Row> rows;
   return rows;
@@ -26,8 +27,8 @@ std::vector<Row>& Rows() {
 
 void Record(Row row) {
   auto& rows = Rows();
-  auto it =
-      std::find_if(rows.begin(), rows.end(), [&](const Row& r) { return r.name == row.name; });
+  auto it = std::find_if(rows.begin(), rows.end(),
+                         [&](const Row& r) { return r.group == row.group && r.name == row.name; });
   if (it == rows.end()) {
     rows.push_back(std::move(row));
   } else {
@@ -59,16 +60,29 @@ std::string FormatSeconds(double seconds) {
   return text;
 }
 
+// One table per group, the groups in the order in which they first reported.
 void PrintSummary() {
-  if (MutableSizes().smoke) std::printf("\nSmoke run: small sizes, one iteration, not judged.\n");
-  std::printf("\n| benchmark | client | baseline | ratio | target | met |\n");
-  std::printf("|---|---|---|---|---|---|\n");
+  const bool smoke = MutableSizes().smoke;
+  std::printf("\n%s\n", kSummaryMarker);
+  if (smoke) std::printf("\nSmoke run: small sizes, one iteration, not judged.\n");
+  std::vector<std::string> groups;
   for (const Row& row : Rows()) {
-    std::printf("| %s | %s | %s | %s | %s | %s |\n", row.name.c_str(), row.client.c_str(),
-                row.baseline.empty() ? "-" : row.baseline.c_str(),
-                row.ratio.empty() ? "-" : row.ratio.c_str(),
-                row.target.empty() ? "-" : row.target.c_str(),
-                row.target.empty() || MutableSizes().smoke ? "-" : (row.met ? "yes" : "NO"));
+    if (std::find(groups.begin(), groups.end(), row.group) == groups.end()) {
+      groups.push_back(row.group);
+    }
+  }
+  for (const std::string& group : groups) {
+    std::printf("\n### %s\n\n", group.c_str());
+    std::printf("| benchmark | client | baseline | ratio | target | met |\n");
+    std::printf("|---|---|---|---|---|---|\n");
+    for (const Row& row : Rows()) {
+      if (row.group != group) continue;
+      std::printf("| %s | %s | %s | %s | %s | %s |\n", row.name.c_str(), row.client.c_str(),
+                  row.baseline.empty() ? "-" : row.baseline.c_str(),
+                  row.ratio.empty() ? "-" : row.ratio.c_str(),
+                  row.target.empty() ? "-" : row.target.c_str(),
+                  row.target.empty() || smoke ? "-" : (row.met ? "yes" : "**NO**"));
+    }
   }
   std::fflush(stdout);
 }
@@ -79,8 +93,8 @@ const Sizes& CurrentSizes() {
   return MutableSizes();
 }
 
-Paired::Paired(benchmark::State& state, std::string name, double target)
-    : state_(state), name_(std::move(name)), target_(target) {
+Paired::Paired(benchmark::State& state, std::string group, std::string name, double target)
+    : state_(state), group_(std::move(group)), name_(std::move(name)), target_(target) {
   clientSeconds_.reserve(static_cast<std::size_t>(state.max_iterations));
   baselineSeconds_.reserve(static_cast<std::size_t>(state.max_iterations));
 }
@@ -92,22 +106,26 @@ void Paired::Finish() {
   state_.counters["client_s"] = client;
   state_.counters["baseline_s"] = baseline;
   state_.counters["ratio"] = ratio;
+  RecordRatio(group_, name_, FormatSeconds(client), FormatSeconds(baseline), ratio, target_);
+}
 
+void RecordRatio(const std::string& group, const std::string& name, const std::string& client,
+                 const std::string& baseline, double ratio, double target) {
   char ratioText[32];
   std::snprintf(ratioText, sizeof ratioText, "%.3f", ratio);
-  Row row{name_, FormatSeconds(client), FormatSeconds(baseline), ratioText, "", true};
-  if (target_ > 0) {
+  Row row{group, name, client, baseline, ratioText, "", true};
+  if (target > 0) {
     char targetText[32];
-    std::snprintf(targetText, sizeof targetText, "<= %.2f", target_);
+    std::snprintf(targetText, sizeof targetText, "<= %.2f", target);
     row.target = targetText;
-    row.met = ratio <= target_;
+    row.met = ratio <= target;
   }
   Record(std::move(row));
 }
 
-void RecordFigure(const std::string& name, const std::string& figure, const std::string& target,
-                  bool met) {
-  Record(Row{name, figure, "", "", target, met});
+void RecordFigure(const std::string& group, const std::string& name, const std::string& figure,
+                  const std::string& target, bool met) {
+  Record(Row{group, name, figure, "", "", target, met});
 }
 
 int RunBenchmarks(int argc, char** argv, void (*registerAll)(const Sizes&)) {

@@ -19,8 +19,9 @@ const Sizes& CurrentSizes();
 
 class Paired {
  public:
-  // target: the largest acceptable ratio, or 0 when the ratio is only reported.
-  Paired(benchmark::State& state, std::string name, double target);
+  // group: the summary table the row goes to. target: the largest acceptable ratio, or 0 when
+  // the ratio is only reported.
+  Paired(benchmark::State& state, std::string group, std::string name, double target);
 
   // Runs client() and baseline() once each; the client's time is the iteration's time.
   template <class Client, class Baseline>
@@ -49,15 +50,23 @@ class Paired {
   }
 
   benchmark::State& state_;
+  std::string group_;
   std::string name_;
   double target_;
   std::vector<double> clientSeconds_;
   std::vector<double> baselineSeconds_;
 };
 
-// Records a figure that is not a ratio (peak memory, say) for the closing summary.
-void RecordFigure(const std::string& name, const std::string& figure, const std::string& target,
-                  bool met);
+// Records a ratio measured some other way (peak memory over the reply's size, say) for the
+// closing summary; target as for Paired.
+void RecordRatio(const std::string& group, const std::string& name, const std::string& client,
+                 const std::string& baseline, double ratio, double target);
+// Records a figure that is not a ratio for the closing summary.
+void RecordFigure(const std::string& group, const std::string& name, const std::string& figure,
+                  const std::string& target, bool met);
+
+// The line after which the summary tables follow in the output; bench/run.sh looks for it.
+inline constexpr const char* kSummaryMarker = "==== summary ====";
 
 // Parses --smoke, runs the registered benchmarks and prints the summary table. Returns the
 // process's exit code.

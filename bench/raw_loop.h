@@ -21,8 +21,14 @@ class RawLoop {
   // Reads until lines more line feeds have arrived; returns the bytes read. Throws when the
   // server closes first.
   std::size_t ReadLines(std::size_t lines);
-  // The same, appending every byte read to kept: what a caller that wants the reply must pay.
+  // The same, appending every byte read to kept: what a caller that wants a reply of a length
+  // not announced ahead must pay.
   std::size_t ReadLinesKeeping(std::size_t lines, std::string& kept);
+
+  // One bulk reply kept whole: reads its "$n" CR LF header, then receives the n bytes and the
+  // closing CR LF straight into one block of n + 2 bytes allocated for it, the least a client
+  // that hands the value back must do. Returns the block; size is set to n + 2.
+  std::unique_ptr<char[]> ReceiveBulk(std::size_t& size);
 
  private:
   std::size_t Read(std::size_t lines, std::string* kept);

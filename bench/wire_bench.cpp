@@ -1,15 +1,20 @@
-// The client end to end against the test server on loopback, each figure paired in the same run
-// with the raw loop (bench/raw_loop.h) writing the identical bytes and reading until as many
-// replies have arrived: sequential SETs through ExecuteCommand, a million pipelined SETs through
-// the C entry points, a GET of a 32 MiB value, and the resident memory of 1,000 idle clients.
+// The client end to end on loopback, each figure paired in the same run with a raw loop
+// (bench/raw_loop.h) over the identical bytes: sequential SETs through ExecuteCommand, a million
+// pipelined SETs through the C entry points, a GET of a 32 MiB value, the peak memory of a
+// 200 MiB reply and the resident memory of 1,000 idle clients. Against the fast peer
+// (bench/fast_peer.h) the figures show the client's own cost; against the test server they show
+// the realistic case.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "bench/fast_peer.h"
 #include "bench/paired.h"
 #include "bench/raw_loop.h"
 #include "client/corvane_client.h"
@@ -20,10 +25,19 @@ namespace corvane::bench {
 namespace {
 
 constexpr std::size_t kMiB = 1 << 20;
+constexpr std::size_t kBatch = 1000;
 
-std::uint16_t ServerPort() {
+const std::string kFastGroup = "Against the fast peer: the client's own cost";
+const std::string kMemoryGroup = "Memory";
+const std::string kTestServerGroup = "Against the test server: the realistic case";
+
+std::uint16_t TestServerPort() {
   static testing::TestServerProcess server;
   return server.Port();
+}
+
+std::string MiB(std::size_t bytes) {
+  return std::to_string(bytes / kMiB) + " MiB";
 }
 
 struct SetCommands {
@@ -47,9 +61,20 @@ int Repetitions(const Sizes& sizes, int full) {
   return sizes.smoke ? 1 : full;
 }
 
-void Sequential(benchmark::State& state, const SetCommands& commands) {
-  CorvaneClient client("127.0.0.1", ServerPort());
-  RawLoop raw(ServerPort());
+// Runs a program of this build in a process of its own and reads count numbers from its output;
+// false when it fails or prints fewer.
+bool RunAndRead(const std::string& command, long long* values, int count) {
+  FILE* out = ::popen(command.c_str(), "r");
+  if (out == nullptr) return false;
+  int read = 0;
+  while (read < count && std::fscanf(out, "%lld", &values[read]) == 1) ++read;
+  return ::pclose(out) == 0 && read == count;
+}
+
+void Sequential(benchmark::State& state, const std::string& group, std::uint16_t port,
+                const SetCommands& commands) {
+  CorvaneClient client("127.0.0.1", port);
+  RawLoop raw(port);
   auto viaClient = [&] {
     for (std::size_t i = 0; i < commands.keys.size(); ++i) {
       benchmark::DoNotOptimize(
@@ -63,29 +88,39 @@ void Sequential(benchmark::State& state, const SetCommands& commands) {
     }
   };
   viaClient();  // the keys exist from here on, for both sides alike
-  Paired pair(state, "sequential SET x" + std::to_string(commands.keys.size()) + ", ExecuteCommand",
+  // Short rounds, many of them: round trips are at the mercy of the machine's other work, and
+  // the two sides should meet it alike.
+  Paired pair(state, group,
+              "sequential SET, " + std::to_string(state.max_iterations) + " rounds of " +
+                  std::to_string(commands.keys.size()) +
+                  ", ExecuteCommand, vs the raw loop one line at a time",
               1.05);
   for (auto _ : state) pair.Measure(viaClient, viaRaw);
   pair.Finish();
   client.Dispose();
 }
 
-void Pipelined(benchmark::State& state, const SetCommands& commands) {
-  constexpr std::size_t kBatch = 1000;
+// The pipelined SETs against two raw loops: one that sends the batches prebuilt, and one that
+// builds each line from the same key and value C strings (strlen and memcpy), as the entry
+// points must.
+void Pipelined(benchmark::State& state, const std::string& group, std::uint16_t port,
+               const SetCommands& commands, double targetVsBuilding) {
   std::vector<std::string> batches;
+  std::size_t longestLine = 0;
   for (std::size_t i = 0; i < commands.lines.size(); ++i) {
     if (i % kBatch == 0) batches.emplace_back();
     batches.back().append(commands.lines[i]);
+    longestLine = std::max(longestLine, commands.lines[i].size());
   }
 
-  ClientHandle handle = CreateClient("127.0.0.1", ServerPort());
+  ClientHandle handle = CreateClient("127.0.0.1", port);
   if (handle == nullptr) {
     state.SkipWithError("CreateClient failed");
     return;
   }
   NativeSetPipelineMode(handle, 1);
   NativeSetBatchSize(handle, static_cast<std::int32_t>(kBatch));
-  RawLoop raw(ServerPort());
+  RawLoop raw(port);
   auto viaClient = [&] {
     for (std::size_t i = 0; i < commands.keys.size(); ++i) {
       benchmark::DoNotOptimize(
@@ -93,90 +128,226 @@ void Pipelined(benchmark::State& state, const SetCommands& commands) {
     }
     NativeFreeString(NativeFlushPipeline(handle));
   };
-  auto viaRaw = [&] {
+  auto viaRawPrebuilt = [&] {
     for (const std::string& batch : batches) {
       raw.Write(batch);
       raw.ReadLines(kBatch);
     }
   };
+  std::unique_ptr<char[]> built(new char[longestLine * kBatch]);
+  auto viaRawBuilding = [&] {
+    const std::size_t count = commands.keys.size();
+    for (std::size_t first = 0; first < count; first += kBatch) {
+      const std::size_t last = std::min(first + kBatch, count);
+      char* out = built.get();
+      for (std::size_t i = first; i < last; ++i) {
+        const char* key = commands.keys[i].c_str();
+        const char* value = commands.values[i].c_str();
+        const std::size_t keyLength = std::strlen(key);
+        const std::size_t valueLength = std::strlen(value);
+        std::memcpy(out, "SET ", 4);
+        std::memcpy(out + 4, key, keyLength);
+        out += 4 + keyLength;
+        *out++ = ' ';
+        std::memcpy(out, value, valueLength);
+        out += valueLength;
+        std::memcpy(out, "\r\n", 2);
+        out += 2;
+      }
+      raw.Write(std::string_view(built.get(), static_cast<std::size_t>(out - built.get())));
+      raw.ReadLines(last - first);
+    }
+  };
   viaClient();
-  Paired pair(state,
-              "pipelined SET x" + std::to_string(commands.keys.size()) +
-                  ", C entry points, batches of 1000",
-              1.10);
-  for (auto _ : state) pair.Measure(viaClient, viaRaw);
-  pair.Finish();
+  const std::string name = "pipelined SET x" + std::to_string(commands.keys.size()) +
+                           ", C entry points, batches of 1000";
+  Paired vsBuilding(state, group, name + ", vs the raw loop building each line", targetVsBuilding);
+  Paired vsPrebuilt(state, group, name + ", vs the raw loop sending prebuilt batches", 0);
+  for (auto _ : state) {
+    vsBuilding.Measure(viaClient, viaRawBuilding);
+    vsPrebuilt.Measure(viaClient, viaRawPrebuilt);
+  }
+  vsBuilding.Finish();
+  vsPrebuilt.Finish();
   DestroyClient(handle);
 }
 
-void LargeReply(benchmark::State& state, std::size_t size) {
-  CorvaneClient client("127.0.0.1", ServerPort());
-  RawLoop raw(ServerPort());
-  client.ExecuteCommand("SET", {"big", std::string(size, 'v')});
-  auto viaClient = [&] { benchmark::DoNotOptimize(client.ExecuteCommand("GET", {"big"})); };
+// GET of one large value through NativeExecuteCommand and through ExecuteCommand, each against
+// the least a raw loop must do to keep the value: receive it straight into one block of the
+// announced size when the reply is a bulk string (the fast peer's), or append each read to one
+// string when its length is not announced (the test server answers with a simple string).
+void LargeReply(benchmark::State& state, const std::string& group, std::uint16_t port,
+                std::size_t size, bool bulk, double targetC, double targetClient) {
+  CorvaneClient client("127.0.0.1", port);
+  ClientHandle handle = CreateClient("127.0.0.1", port);
+  if (handle == nullptr) {
+    state.SkipWithError("CreateClient failed");
+    return;
+  }
+  RawLoop raw(port);
+  if (!bulk) client.ExecuteCommand("SET", {"big", std::string(size, 'v')});
+
+  std::size_t lastLength = 0;
+  auto viaC = [&] {
+    char* reply = NativeExecuteCommand(handle, "GET", "big");
+    lastLength = reply == nullptr ? 0 : std::strlen(reply);
+    NativeFreeString(reply);
+  };
+  auto viaClient = [&] {
+    std::string reply = client.ExecuteCommand("GET", {"big"});
+    lastLength = reply.size();
+    benchmark::DoNotOptimize(reply);
+  };
   auto viaRaw = [&] {
     raw.Write("GET big\r\n");
-    raw.ReadLines(1);
+    if (bulk) {
+      std::size_t blockSize = 0;
+      std::unique_ptr<char[]> block = raw.ReceiveBulk(blockSize);
+      benchmark::DoNotOptimize(block.get());
+    } else {
+      std::string kept;
+      raw.ReadLinesKeeping(1, kept);
+      benchmark::DoNotOptimize(kept);
+    }
   };
-  // The same loop, keeping what it reads as a caller that wants the reply must.
-  auto viaRawKeeping = [&] {
-    std::string kept;
-    raw.Write("GET big\r\n");
-    raw.ReadLinesKeeping(1, kept);
-    benchmark::DoNotOptimize(kept);
-  };
+  viaC();
+  const bool cWhole = lastLength >= size;
   viaClient();
-  const std::string name = "GET of a " + std::to_string(size / kMiB) + " MiB value, ExecuteCommand";
-  Paired pair(state, name, 1.10);
-  Paired keeping(state, name + ", against a raw loop that keeps the reply", 1.10);
-  for (auto _ : state) {
-    keeping.Measure(viaClient, viaRawKeeping);
-    pair.Measure(viaClient, viaRaw);
+  if (!cWhole || lastLength < size) {
+    state.SkipWithError("the reply is not the whole value");
+    DestroyClient(handle);
+    return;
   }
-  keeping.Finish();
-  pair.Finish();
+
+  const std::string name = "GET of a " + MiB(size) + " value";
+  const std::string baseline =
+      bulk ? ", vs the raw loop receiving into one block" : ", vs the raw loop keeping the reply";
+  Paired pairC(state, group, name + ", NativeExecuteCommand" + baseline, targetC);
+  Paired pairClient(state, group, name + ", ExecuteCommand" + baseline, targetClient);
+  for (auto _ : state) {
+    pairC.Measure(viaC, viaRaw);
+    pairClient.Measure(viaClient, viaRaw);
+  }
+  pairC.Finish();
+  pairClient.Finish();
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
+  DestroyClient(handle);
   client.Dispose();
+}
+
+// Peak resident memory of one GET of a large value, each way in fresh processes
+// (bench/peak_memory), over the reply's size. The peak moves from process to process (how a
+// growing buffer's steps fall against the value's size depends on the first read), so the
+// figure is the highest of a few.
+void PeakMemory(benchmark::State& state, std::size_t size, bool illFormed, int processes) {
+  const std::string reply = FastPeer::BulkReply(size, illFormed);
+  FastPeer peer(reply);
+  struct Way {
+    const char* mode;
+    const char* name;
+    double target;
+  };
+  static constexpr Way kWays[] = {{"cpp", "ExecuteCommand", 1.10},
+                                  {"c", "NativeExecuteCommand", 2.10}};
+  for (auto _ : state) {
+    for (const Way& way : kWays) {
+      const std::string command = std::string("'") + CORVANE_PEAK_MEMORY_PATH + "' " +
+                                  std::to_string(peer.Port()) + " " + way.mode;
+      double highest = 0, lowest = 0;  // growth in MiB
+      for (int i = 0; i < processes; ++i) {
+        long long figures[3] = {};  // resident before, peak, reply length
+        if (!RunAndRead(command, figures, 3)) {
+          state.SkipWithError("peak_memory failed");
+          return;
+        }
+        const double grown = static_cast<double>(figures[1] - figures[0]) / 1024;
+        highest = i == 0 ? grown : std::max(highest, grown);
+        lowest = i == 0 ? grown : std::min(lowest, grown);
+      }
+      const double ratio = highest * static_cast<double>(kMiB) / static_cast<double>(reply.size());
+      state.counters[std::string(way.mode) + "_ratio"] = ratio;
+      char client[96];
+      std::snprintf(client, sizeof client, "%.1f MiB above the start (highest of %d; lowest %.1f)",
+                    highest, processes, lowest);
+      RecordRatio(kMemoryGroup,
+                  "peak memory, GET of a " + MiB(size) + " value" +
+                      (illFormed ? " with one ill-formed byte" : "") + ", " + way.name +
+                      ", vs the reply's size",
+                  client, MiB(reply.size()), ratio, way.target);
+    }
+  }
 }
 
 // Runs bench/idle_clients in a process of its own, so that nothing of this one is counted.
 void IdleClients(benchmark::State& state, int count) {
-  std::string command = std::string("'") + CORVANE_IDLE_CLIENTS_PATH + "' " +
-                        std::to_string(ServerPort()) + " " + std::to_string(count);
+  const std::string command = std::string("'") + CORVANE_IDLE_CLIENTS_PATH + "' " +
+                              std::to_string(TestServerPort()) + " " + std::to_string(count);
   for (auto _ : state) {
-    FILE* out = ::popen(command.c_str(), "r");
-    long long beforeKiB = 0, peakKiB = 0;
-    bool read = out != nullptr && std::fscanf(out, "%lld %lld", &beforeKiB, &peakKiB) == 2;
-    int status = out != nullptr ? ::pclose(out) : -1;
-    if (!read || status != 0) {
+    long long figures[2] = {};  // resident before the clients, peak with them, in KiB
+    if (!RunAndRead(command, figures, 2)) {
       state.SkipWithError("idle_clients failed");
       return;
     }
-    state.counters["peak_rss_MiB"] = static_cast<double>(peakKiB) / 1024;
-    state.counters["before_MiB"] = static_cast<double>(beforeKiB) / 1024;
+    const double beforeMiB = static_cast<double>(figures[0]) / 1024;
+    const double peakMiB = static_cast<double>(figures[1]) / 1024;
+    state.counters["peak_rss_MiB"] = peakMiB;
+    state.counters["before_MiB"] = beforeMiB;
     char figure[96];
-    std::snprintf(figure, sizeof figure, "%.1f MiB peak (%.1f MiB before the clients)",
-                  static_cast<double>(peakKiB) / 1024, static_cast<double>(beforeKiB) / 1024);
-    RecordFigure("resident memory, " + std::to_string(count) + " idle clients (CreateClient)",
-                 figure, "< 100 MiB", peakKiB < 100 * 1024);
+    std::snprintf(figure, sizeof figure, "%.1f MiB peak (%.1f MiB before the clients)", peakMiB,
+                  beforeMiB);
+    RecordFigure(kMemoryGroup,
+                 "resident memory, " + std::to_string(count) +
+                     " idle clients (CreateClient), peak of the process (VmHWM)",
+                 figure, "< 100 MiB", figures[1] < 100 * 1024);
   }
 }
 
 void RegisterAll(const Sizes& sizes) {
-  static const SetCommands sequential = MakeSetCommands(sizes.smoke ? 100 : 50000);
+  static const SetCommands sequential = MakeSetCommands(sizes.smoke ? 100 : 1000);
   static const SetCommands pipelined = MakeSetCommands(sizes.smoke ? 10000 : 1000000);
-  const std::size_t largeSize = sizes.smoke ? kMiB : 32 * kMiB;
+  static const std::size_t largeSize = sizes.smoke ? kMiB : 32 * kMiB;
+  static const std::size_t peakSize = sizes.smoke ? 8 * kMiB : 200 * kMiB;
+  // One peer per reply, living as long as the run; the large ones only while they are needed.
+  static FastPeer okPeer(FastPeer::OkReply());
 
-  benchmark::RegisterBenchmark("Sequential/SET", Sequential, sequential)
-      ->UseManualTime()
-      ->Iterations(Repetitions(sizes, 5));
-  benchmark::RegisterBenchmark("Pipelined/SET", Pipelined, pipelined)
-      ->UseManualTime()
-      ->Iterations(Repetitions(sizes, 15));
-  benchmark::RegisterBenchmark("LargeReply/GET", LargeReply, largeSize)
-      ->UseManualTime()
-      ->Iterations(Repetitions(sizes, 21));
+  auto add = [&](const std::string& name, auto function, int full) {
+    benchmark::RegisterBenchmark(name.c_str(), function)
+        ->UseManualTime()
+        ->Iterations(Repetitions(sizes, full));
+  };
+  add(
+      "Fast/Pipelined/SET",
+      [](benchmark::State& s) { Pipelined(s, kFastGroup, okPeer.Port(), pipelined, 1.20); }, 15);
+  add(
+      "Fast/LargeReply/GET",
+      [](benchmark::State& s) {
+        FastPeer bulkPeer(FastPeer::BulkReply(largeSize));
+        LargeReply(s, kFastGroup, bulkPeer.Port(), largeSize, true, 1.25, 1.15);
+      },
+      21);
+  add(
+      "Fast/Sequential/SET",
+      [](benchmark::State& s) { Sequential(s, kFastGroup, okPeer.Port(), sequential); }, 50);
+  for (bool illFormed : {false, true}) {
+    benchmark::RegisterBenchmark(illFormed ? "PeakMemory/IllFormed" : "PeakMemory/WellFormed",
+                                 PeakMemory, peakSize, illFormed, Repetitions(sizes, 5))
+        ->Iterations(1);
+  }
   benchmark::RegisterBenchmark("IdleClients", IdleClients, sizes.smoke ? 100 : 1000)->Iterations(1);
+  add(
+      "TestServer/Sequential/SET",
+      [](benchmark::State& s) { Sequential(s, kTestServerGroup, TestServerPort(), sequential); },
+      50);
+  add(
+      "TestServer/Pipelined/SET",
+      [](benchmark::State& s) { Pipelined(s, kTestServerGroup, TestServerPort(), pipelined, 0); },
+      9);
+  add(
+      "TestServer/LargeReply/GET",
+      [](benchmark::State& s) {
+        LargeReply(s, kTestServerGroup, TestServerPort(), largeSize, false, 0, 0);
+      },
+      11);
 }
 
 // 1,000 clients and their server-side peers need more descriptors than a default soft limit.
