@@ -63,7 +63,12 @@ class Session {
 
  private:
   std::string Key(const char* kind) {
-    return "t" + std::to_string(id_) + ":" + kind + ":" + std::to_string(random_() % kKeysPerKind);
+    return std::string("t")
+        .append(std::to_string(id_))
+        .append(":")
+        .append(kind)
+        .append(":")
+        .append(std::to_string(random_() % kKeysPerKind));
   }
 
   // Values that need quoting on the wire as well as plain ones, all naming their thread.

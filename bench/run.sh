@@ -6,13 +6,14 @@
 #   bench/run.sh            full sizes; writes bench/RESULTS.md from this run (a few minutes)
 #   bench/run.sh --smoke    each benchmark once at a small size, times not judged (CI)
 #
-# Build folder: $BENCH_BUILD_DIR, default build-bench-release. Output is also kept in
-# <build>/bench-results.txt. Further arguments go to Google Benchmark (--benchmark_filter=...);
+# Build folder: $BENCH_BUILD_DIR, default build-bench-release; $CORVANE_CMAKE_ARGS adds cmake
+# arguments (-DCORVANE_WERROR=ON). Output is also kept in <build>/bench-results.txt. Further arguments go to Google Benchmark (--benchmark_filter=...);
 # a run given any is not written to bench/RESULTS.md.
 set -euo pipefail
 
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${BENCH_BUILD_DIR:-$repo/build-bench-release}
+read -ra cmake_args <<<"${CORVANE_CMAKE_ARGS:-}"
 smoke=()
 args=()
 for arg in "$@"; do
@@ -23,7 +24,7 @@ generator=()
 # The generator can only be chosen on the first configure of a build folder.
 if [[ ! -f "$build/CMakeCache.txt" ]] && command -v ninja >/dev/null; then generator=(-G Ninja); fi
 cmake -S "$repo" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release \
-  -DCORVANE_BUILD_TESTS=ON -DCORVANE_BUILD_BENCHMARKS=ON >/dev/null
+  -DCORVANE_BUILD_TESTS=ON -DCORVANE_BUILD_BENCHMARKS=ON "${cmake_args[@]}" >/dev/null
 cmake --build "$build" -j "$(nproc)" --target micro_bench wire_bench queued_sets
 
 started=$(date -u '+%Y-%m-%d %H:%M UTC')

@@ -34,7 +34,8 @@ void Work(std::uint16_t port, int worker, std::atomic<int>& failures) {
       ++failures;
       continue;
     }
-    const std::string key = "w" + std::to_string(worker) + ":" + std::to_string(round);
+    const std::string key =
+        std::string("w").append(std::to_string(worker)).append(":").append(std::to_string(round));
     if (NativeStringSet(h, key.c_str(), "v") != 1) ++failures;
     if (TakeText(NativeStringGet(h, key.c_str())) != "v") ++failures;
     if (NativeListRightPush(h, ("L" + key).c_str(), "x") != 1) ++failures;

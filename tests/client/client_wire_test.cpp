@@ -350,7 +350,7 @@ TEST(ClientReplyTest, ReplyLargerThanTheReceiveBufferComesBackWhole) {
 
 TEST(ClientReplyTest, BatchOfTenThousandRepliesComesBackWhole) {
   std::string replies;
-  for (int i = 0; i < 10000; ++i) replies += ":" + std::to_string(i) + "\r\n";
+  for (int i = 0; i < 10000; ++i) replies.append(":").append(std::to_string(i)).append("\r\n");
   ScriptedServer server(
       {AwaitLines(10000), SendChunked(replies, 4096, 0ms), AwaitLines(1), Send("+PONG\r\n")});
   CorvaneClient client(server.Host(), server.Port());

@@ -81,7 +81,8 @@ TEST_F(ServerRoundTripTest, Hashes) {
   const std::string key = "hash \u65e5 'q'";
   FieldMap fields;
   for (std::size_t i = 0; i < kAwkwardTexts.size(); ++i) {
-    fields.Set("f" + std::to_string(i) + " " + kAwkwardTexts[i], kAwkwardTexts[i]);
+    fields.Set(std::string("f").append(std::to_string(i)).append(" ").append(kAwkwardTexts[i]),
+               kAwkwardTexts[i]);
   }
   EXPECT_TRUE(client_.HashMultiSet(key, fields));
   EXPECT_EQ(client_.HashGetAll(key), fields);

@@ -5,11 +5,13 @@
 # tests/fuzz/corpus/<target>/ once fixed.
 #
 #   tests/fuzz/run.sh [seconds]        build dir: $FUZZ_BUILD_DIR, default build-fuzz
+# $CORVANE_CMAKE_ARGS adds cmake arguments (-DCORVANE_WERROR=ON).
 set -euo pipefail
 
 seconds=${1:-30}
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 build=${FUZZ_BUILD_DIR:-$repo/build-fuzz}
+read -ra cmake_args <<<"${CORVANE_CMAKE_ARGS:-}"
 
 targets=()
 for source in "$repo"/tests/fuzz/*_fuzzer.cpp; do
@@ -20,7 +22,7 @@ done
 cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DCORVANE_BUILD_FUZZERS=ON -DCORVANE_SANITIZE=address,undefined \
-  -DCORVANE_BUILD_BENCHMARKS=OFF >/dev/null
+  -DCORVANE_BUILD_BENCHMARKS=OFF "${cmake_args[@]}" >/dev/null
 cmake --build "$build" --target "${targets[@]/%/_fuzzer}"
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
