@@ -7,8 +7,9 @@
 #   bench/run.sh --smoke    each benchmark once at a small size, times not judged (CI)
 #
 # Build folder: $BENCH_BUILD_DIR, default build-bench-release; $CORVANE_CMAKE_ARGS adds cmake
-# arguments (-DCORVANE_WERROR=ON). Output is also kept in <build>/bench-results.txt. Further arguments go to Google Benchmark (--benchmark_filter=...);
-# a run given any is not written to bench/RESULTS.md.
+# arguments (-DCORVANE_WERROR=ON). Output is also kept in <build>/bench-results.txt. Further
+# arguments go to Google Benchmark (--benchmark_filter=...); a run given any is not written to
+# bench/RESULTS.md.
 set -euo pipefail
 
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
