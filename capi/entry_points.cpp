@@ -59,7 +59,8 @@ char* NativeExecuteCommand(ClientHandle handle, const char* command, const char*
   return WithClient<char*>(handle, nullptr, [&](CorvaneClient& c) {
     // Split as the shell splits a typed line, so a quoted phrase stays one argument.
     const std::vector<std::string> pieces = corvane::request::SplitCommandLine(Text(arguments));
-    return MarshalString(c.ExecuteCommand(Text(command), std::span<const std::string>(pieces)));
+    // The reply is gathered into the very block handed out: a large one is not copied again.
+    return c.ExecuteCommandOnHeap(Text(command), std::span<const std::string>(pieces)).Release();
   });
 }
 

@@ -61,35 +61,42 @@ void CorvaneClient::Dispose() {
 
 std::string CorvaneClient::ExecuteCommand(std::string_view command,
                                           std::initializer_list<std::string_view> arguments) {
-  return Execute(command, std::span<const std::string_view>(arguments.begin(), arguments.size()));
+  return Execute<std::string>(
+      command, std::span<const std::string_view>(arguments.begin(), arguments.size()));
 }
 
 std::string CorvaneClient::ExecuteCommand(std::string_view command,
                                           std::span<const std::string> arguments) {
   std::vector<std::string_view> views(arguments.begin(), arguments.end());
-  return Execute(command, views);
+  return Execute<std::string>(command, views);
 }
 
 std::string CorvaneClient::ExecuteCommand(std::string_view command,
                                           std::span<const std::string_view> arguments) {
-  return Execute(command, arguments);
+  return Execute<std::string>(command, arguments);
 }
 
-std::string CorvaneClient::Execute(std::string_view command,
-                                   std::span<const std::string_view> arguments) {
+HeapText CorvaneClient::ExecuteCommandOnHeap(std::string_view command,
+                                             std::span<const std::string> arguments) {
+  std::vector<std::string_view> views(arguments.begin(), arguments.end());
+  return Execute<HeapText>(command, views);
+}
+
+template <typename Text>
+Text CorvaneClient::Execute(std::string_view command, std::span<const std::string_view> arguments) {
   if (!connection_.Connected()) throw CorvaneError(kNotConnectedMessage);
   if (request::IsImmediateCommand(command)) {
     std::string line = request::BuildRequestLine(command, arguments);
     line.append(kLineEnd);
-    return Exchange(line, 1);
+    return Exchange<Text>(line, 1);
   }
   const std::size_t lineStart = commandQueue_.size();
   request::AppendRequestLine(commandQueue_, command, arguments);
   if (OwesReply(std::string_view(commandQueue_).substr(lineStart))) ++queuedReplies_;
   commandQueue_.append(kLineEnd);
   ++queuedLines_;
-  if (pipelineMode_ && queuedLines_ < batchSize_) return std::string(kQueuedAnswer);
-  return ProcessCommandQueue();
+  if (pipelineMode_ && queuedLines_ < batchSize_) return Text(kQueuedAnswer);
+  return Flush<Text>();
 }
 
 std::string CorvaneClient::QuoteIfNeeded(std::string_view argument) {
@@ -97,6 +104,11 @@ std::string CorvaneClient::QuoteIfNeeded(std::string_view argument) {
 }
 
 std::string CorvaneClient::ProcessCommandQueue() {
+  return Flush<std::string>();
+}
+
+template <typename Text>
+Text CorvaneClient::Flush() {
   if (queuedLines_ == 0) return {};
   // The batch leaves the queue before the write: lines of a failed batch are never sent again.
   std::string batch = std::move(commandQueue_);
@@ -104,7 +116,7 @@ std::string CorvaneClient::ProcessCommandQueue() {
   const std::uint64_t owed = queuedReplies_;
   queuedLines_ = 0;
   queuedReplies_ = 0;
-  std::string reply = Exchange(batch, owed);
+  Text reply = Exchange<Text>(batch, owed);
   // Keep the room of ordinary batches for the next one; give back what a huge one took.
   if (batch.capacity() <= kReceiveBufferSize) {
     batch.clear();
@@ -114,18 +126,19 @@ std::string CorvaneClient::ProcessCommandQueue() {
 }
 
 std::string CorvaneClient::SendCommandInternal(std::string_view text) {
-  if (text.ends_with(kLineEnd)) return Exchange(text, CountOwedReplies(text));
+  if (text.ends_with(kLineEnd)) return Exchange<std::string>(text, CountOwedReplies(text));
   std::string terminated(text);
   terminated.append(kLineEnd);
-  return Exchange(terminated, CountOwedReplies(terminated));
+  return Exchange<std::string>(terminated, CountOwedReplies(terminated));
 }
 
 // Writes text and gathers the replies it owes, until they are whole or the server has closed its
 // side. While the text goes out, replies that arrive are taken at once: a server that stops
 // reading while its replies back up would otherwise wait for us as we wait for it.
-std::string CorvaneClient::Exchange(std::string_view text, std::uint64_t owedReplies) {
+template <typename Text>
+Text CorvaneClient::Exchange(std::string_view text, std::uint64_t owedReplies) {
   try {
-    ReplyGatherer gatherer(owedReplies);
+    ReplyGatherer<Text> gatherer(owedReplies);
     char* buffer = receiveBuffer_.get();
     bool reading = owedReplies > 0;  // replies owed, and the server has not closed its side
     auto receive = [&] {

@@ -12,6 +12,7 @@
 #include "client/connection.h"
 #include "client/errors.h"
 #include "client/field_map.h"
+#include "client/heap_text.h"
 
 namespace corvane {
 
@@ -48,6 +49,8 @@ class CorvaneClient final : public Disposable {
                              std::initializer_list<std::string_view> arguments = {});
   std::string ExecuteCommand(std::string_view command, std::span<const std::string> arguments);
   std::string ExecuteCommand(std::string_view command, std::span<const std::string_view> arguments);
+  // The same, with the reply text in one block from malloc: it reaches C code without a copy.
+  HeapText ExecuteCommandOnHeap(std::string_view command, std::span<const std::string> arguments);
 
   static std::string QuoteIfNeeded(std::string_view argument);
 
@@ -99,8 +102,13 @@ class CorvaneClient final : public Disposable {
   static std::vector<std::string> ParseArrayResponse(std::string_view reply);
 
  private:
-  std::string Execute(std::string_view command, std::span<const std::string_view> arguments);
-  std::string Exchange(std::string_view text, std::uint64_t owedReplies);
+  // Text is the type of the reply text: std::string or HeapText.
+  template <typename Text>
+  Text Execute(std::string_view command, std::span<const std::string_view> arguments);
+  template <typename Text>
+  Text Flush();
+  template <typename Text>
+  Text Exchange(std::string_view text, std::uint64_t owedReplies);
 
   TcpConnection connection_;
   NetworkStream stream_;

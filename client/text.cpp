@@ -87,30 +87,33 @@ bool IsWellFormedUtf8(std::string_view bytes) {
   }
 }
 
-void DecodeUtf8InPlace(std::string& text, std::size_t from) {
+std::size_t DecodedUtf8Size(std::string_view bytes) {
+  const char* s = bytes.data();
+  const std::size_t size = bytes.size();
   std::size_t decodedSize = 0;
-  for (std::size_t i = from, size = text.size(); i < size;) {
-    const std::size_t ascii = SkipAscii(text.data(), i, size);
+  for (std::size_t i = 0; i < size;) {
+    const std::size_t ascii = SkipAscii(s, i, size);
     decodedSize += ascii - i;
     if ((i = ascii) == size) break;
     const std::size_t start = i;
-    decodedSize += NextSequence(text.data(), i, size) ? i - start : kReplacement.size();
+    decodedSize += NextSequence(s, i, size) ? i - start : kReplacement.size();
   }
-  const std::size_t rawSize = text.size() - from;
-  const std::size_t grown = decodedSize - rawSize;
+  return decodedSize;
+}
+
+void DecodeUtf8InPlace(char* s, std::size_t rawSize, std::size_t decodedSize) {
   // The raw bytes move to the end and are decoded forward into their old place: each step
   // writes no more than the replacements so far have added, so it never overtakes its reading.
-  text.resize(from + decodedSize);
-  char* s = text.data();
-  std::memmove(s + from + grown, s + from, rawSize);
-  std::size_t write = from;
-  for (std::size_t read = from + grown, size = text.size(); read < size;) {
-    const std::size_t ascii = SkipAscii(s, read, size);
+  const std::size_t grown = decodedSize - rawSize;
+  std::memmove(s + grown, s, rawSize);
+  std::size_t write = 0;
+  for (std::size_t read = grown; read < decodedSize;) {
+    const std::size_t ascii = SkipAscii(s, read, decodedSize);
     std::memmove(s + write, s + read, ascii - read);
     write += ascii - read;
-    if ((read = ascii) == size) break;
+    if ((read = ascii) == decodedSize) break;
     const std::size_t start = read;
-    if (NextSequence(s, read, size)) {
+    if (NextSequence(s, read, decodedSize)) {
       std::memmove(s + write, s + start, read - start);
       write += read - start;
     } else {

@@ -14,9 +14,10 @@ namespace corvane::text {
 std::string DecodeUtf8(std::string_view bytes);
 void AppendDecodedUtf8(std::string& out, std::string_view bytes);
 bool IsWellFormedUtf8(std::string_view bytes);
-// Decodes text[from, end) in place, as DecodeUtf8 would; text[0, from) stays as it is and must
-// end a character. Grows the text only by what the replacement characters add.
-void DecodeUtf8InPlace(std::string& text, std::size_t from);
+// The size of DecodeUtf8(bytes), and the decoding itself in place: text holds rawSize bytes
+// followed by room up to decodedSize, and ends up holding the decoded text.
+std::size_t DecodedUtf8Size(std::string_view bytes);
+void DecodeUtf8InPlace(char* text, std::size_t rawSize, std::size_t decodedSize);
 // The length of bytes without a sequence that the end cuts short (its lead byte and the
 // continuation bytes after it), so that chunks can be checked as they arrive.
 std::size_t CompleteCharactersLength(std::string_view bytes) noexcept;

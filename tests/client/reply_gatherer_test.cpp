@@ -13,7 +13,7 @@ namespace corvane {
 namespace {
 
 std::string Bulk(const std::string& bytes) {
-  return "$" + std::to_string(bytes.size()) + "\r\n" + bytes + "\r\n";
+  return std::string("$").append(std::to_string(bytes.size())).append("\r\n" + bytes + "\r\n");
 }
 
 const std::vector<std::string> kReplies = {
@@ -29,7 +29,7 @@ const std::vector<std::string> kReplies = {
 
 std::string Gather(const std::string& reply, std::uint64_t owed,
                    const std::vector<std::size_t>& cuts) {
-  ReplyGatherer gatherer(owed);
+  ReplyGatherer<> gatherer(owed);
   std::size_t from = 0;
   for (std::size_t cut : cuts) {
     gatherer.Take(std::string_view(reply).substr(from, cut - from));

@@ -23,9 +23,10 @@ TEST_P(DecodeUtf8Test, ReplacesEachMaximalIllFormedSubpart) {
   const DecodeCase& c = GetParam();
   EXPECT_EQ(DecodeUtf8(c.bytes), c.expected);
   EXPECT_EQ(IsWellFormedUtf8(c.bytes), c.bytes == c.expected);
-  std::string inPlace = "ok" + c.bytes;
-  DecodeUtf8InPlace(inPlace, 2);
-  EXPECT_EQ(inPlace, "ok" + c.expected);
+  std::string inPlace = c.bytes;
+  inPlace.resize(DecodedUtf8Size(c.bytes));
+  DecodeUtf8InPlace(inPlace.data(), c.bytes.size(), inPlace.size());
+  EXPECT_EQ(inPlace, c.expected);
 }
 
 // Cases from the Unicode standard's practice for U+FFFD substitution.

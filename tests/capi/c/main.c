@@ -16,6 +16,7 @@ static const Test kTests[] = {
     {"CreateAndDestroy", TestCreateAndDestroy},
     {"FailuresGiveNeutralResults", TestFailuresGiveNeutralResults},
     {"ResultsOutliveClient", TestResultsOutliveClient},
+    {"LargeReplyComesBackWhole", TestLargeReplyComesBackWhole},
     {"BooleanRegister", TestBooleanRegister},
     {"PipelineBatchOfThree", TestPipelineBatchOfThree},
     {"PipelineFlush", TestPipelineFlush},

@@ -1,4 +1,7 @@
-/* What crosses the boundary: results that outlive their client. */
+/* What crosses the boundary: results that outlive their client, and large ones. */
+
+#include <stdlib.h>
+#include <string.h>
 
 #include "check.h"
 #include "fixture.h"
@@ -42,4 +45,37 @@ void TestResultsOutliveClient(void) {
   NativeFreeString(keys);
   NativeFreeStringList(list);
   NativeFreeDictionary(dictionary);
+}
+
+/* A reply larger than any one read, with an ill-formed byte in the middle: it comes back whole,
+ * decoded, NUL-terminated, and the next call gets its own reply. */
+void TestLargeReplyComesBackWhole(void) {
+  enum { kValue = 3 << 20 };
+  static const char kHeader[] = "$3145728\r\n";
+  const size_t header = sizeof kHeader - 1;
+  char* reply = malloc(header + kValue + 3);
+  const char* replies[2];
+  Session session;
+  char* text;
+
+  if (!CHECK(reply != NULL)) return;
+  memcpy(reply, kHeader, header);
+  memset(reply + header, 'x', kValue);
+  reply[header + kValue / 2] = '\xFF';
+  memcpy(reply + header + kValue, "\r\n", 3);
+  replies[0] = reply;
+  replies[1] = "+next\r\n";
+  if (OPEN_SESSION(&session, replies, NULL, 2)) {
+    text = NativeExecuteCommand(session.client, "GET", "big");
+    if (CHECK(text != NULL)) {
+      CHECK_INT((int)strlen(text), (int)(header + kValue + 4));
+      CHECK(strncmp(text, kHeader, header) == 0);
+      CHECK(memcmp(text + header + kValue / 2, "\xEF\xBF\xBDx", 4) == 0);
+      CHECK(strcmp(text + header + kValue + 2, "\r\n") == 0);
+    }
+    NativeFreeString(text);
+    CHECK_EXEC(session.client, "GET", "small", "+next\r\n");
+    CloseSession(&session);
+  }
+  free(reply);
 }

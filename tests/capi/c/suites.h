@@ -6,6 +6,7 @@ void TestWireCases(void);
 void TestNeutralResults(void);
 void TestCreateAndDestroy(void);
 void TestResultsOutliveClient(void);
+void TestLargeReplyComesBackWhole(void);
 void TestBooleanRegister(void);
 void TestFailuresGiveNeutralResults(void);
 void TestPipelineBatchOfThree(void);
