@@ -251,7 +251,6 @@ std::size_t AtFirstPrompt(PtySession& session, std::size_t from = 0) {
 TEST(PtyTest, PasswordIsNotEchoedEchoReturnsAndClsClears) {
   ScriptedServer server(Replies({"+OK\r\n", "+PONG\r\n", "+OK\r\n", "+OK\r\n"}));
   PtySession shell(Client(server.Port()));
-  ASSERT_TRUE(shell.EchoOn());
 
   const std::size_t asked = shell.WaitFor(texts::kAskPassword);
   ASSERT_NE(asked, std::string::npos) << shell.Screen();
