@@ -1,6 +1,8 @@
 // The client's CPU work on its own, each paired with the cheapest loop over the same bytes:
-// the reply scan against a memchr line count, UTF-8 decoding against memcpy, the array reader
-// against a line count, and building a batch's request lines against copying the finished batch.
+// the reply scan against a memchr line count, UTF-8 decoding against memcpy, the UTF-8 check
+// against one memchr pass, the array reader against a line count, building a batch's request
+// lines against copying the finished batch, and queueing request lines against a loop that
+// builds the same lines with memcpy.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -139,6 +141,14 @@ void Utf8Decode(benchmark::State& state, const char* name, double target, const 
       CopyBaseline(text));
 }
 
+// The least a check must do: read every byte once, here in one memchr for a byte not there.
+void Utf8Check(benchmark::State& state, const std::string& text) {
+  RunPaired(
+      state, "UTF-8 check, 1 MiB of ASCII", 0, text.size(),
+      [&] { benchmark::DoNotOptimize(text::IsWellFormedUtf8(text)); },
+      [&] { benchmark::DoNotOptimize(std::memchr(text.data(), 0x80, text.size())); });
+}
+
 std::string ArrayReply(std::size_t elements, std::size_t elementSize) {
   std::string reply = "*";
   reply.append(std::to_string(elements)).append("\r\n");
@@ -193,6 +203,58 @@ void RequestBatch(benchmark::State& state, const std::vector<Command>& commands)
       [&] { benchmark::DoNotOptimize(BuildBatch(commands)); }, CopyBaseline(expected));
 }
 
+// The queue's way: each line with its line end appended to one string that keeps its room.
+void QueueLines(std::string& queue, const std::vector<Command>& commands) {
+  queue.clear();
+  for (const Command& c : commands) {
+    std::string_view arguments[] = {c.key, c.value};
+    request::AppendRequestLine(queue, "set", arguments, request::LineEnd::kWith);
+  }
+}
+
+// The same bytes built by hand: memcpy of the pieces, quotes only where the value needs them,
+// into room allocated beforehand.
+class MemcpyLines {
+ public:
+  MemcpyLines(const std::vector<Command>& commands, std::size_t size)
+      : commands_(commands), room_(size) {}
+  void operator()() {
+    char* p = room_.data();
+    const auto put = [&p](std::string_view piece) {
+      std::memcpy(p, piece.data(), piece.size());
+      p += piece.size();
+    };
+    for (const Command& c : commands_) {
+      put("SET ");
+      put(c.key);
+      const bool quoted = c.value.find(' ') != std::string::npos;
+      put(quoted ? " \"" : " ");
+      put(c.value);
+      put(quoted ? "\"\r\n" : "\r\n");
+    }
+    benchmark::DoNotOptimize(room_.data());
+    benchmark::ClobberMemory();
+  }
+
+ private:
+  const std::vector<Command>& commands_;
+  std::vector<char> room_;
+};
+
+void RequestQueue(benchmark::State& state, const std::vector<Command>& commands) {
+  const std::string expected = BuildBatch(commands);
+  std::string queue;
+  QueueLines(queue, commands);
+  if (queue != expected) state.SkipWithError("queued lines differ from the batch");
+  RunPaired(
+      state, "queueing a 1000-line batch", 0, expected.size(),
+      [&] {
+        QueueLines(queue, commands);
+        benchmark::DoNotOptimize(queue.data());
+      },
+      MemcpyLines(commands, expected.size()));
+}
+
 void RegisterAll(const Sizes& sizes) {
   const std::size_t scanSize = sizes.smoke ? kMiB : 64 * kMiB;
   const std::size_t textSize = sizes.smoke ? 64 * 1024 : kMiB;
@@ -216,8 +278,10 @@ void RegisterAll(const Sizes& sizes) {
                                    2.0, ascii),
       benchmark::RegisterBenchmark("Utf8Decode/mixed", Utf8Decode,
                                    "UTF-8 decoding, 1 MiB of mixed text", 0.0, mixed),
+      benchmark::RegisterBenchmark("Utf8Check/ascii", Utf8Check, ascii),
       benchmark::RegisterBenchmark("ParseArrayResponse/50000", ParseArray, array),
       benchmark::RegisterBenchmark("RequestBatch/1000", RequestBatch, commands),
+      benchmark::RegisterBenchmark("RequestQueue/1000", RequestQueue, commands),
   };
   for (auto* b : all) {
     b->UseManualTime()->Unit(benchmark::kMicrosecond);

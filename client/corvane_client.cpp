@@ -91,9 +91,9 @@ Text CorvaneClient::Execute(std::string_view command, std::span<const std::strin
     return Exchange<Text>(line, 1);
   }
   const std::size_t lineStart = commandQueue_.size();
-  request::AppendRequestLine(commandQueue_, command, arguments);
-  if (OwesReply(std::string_view(commandQueue_).substr(lineStart))) ++queuedReplies_;
-  commandQueue_.append(kLineEnd);
+  request::AppendRequestLine(commandQueue_, command, arguments, request::LineEnd::kWith);
+  const std::size_t lineSize = commandQueue_.size() - lineStart - kLineEnd.size();
+  if (OwesReply(std::string_view(commandQueue_).substr(lineStart, lineSize))) ++queuedReplies_;
   ++queuedLines_;
   if (pipelineMode_ && queuedLines_ < batchSize_) return Text(kQueuedAnswer);
   return Flush<Text>();

@@ -1,6 +1,7 @@
 #include "client/reply_readers.h"
 
 #include <cstddef>
+#include <cstring>
 
 #include "client/corvane_client.h"
 #include "client/text.h"
@@ -27,6 +28,11 @@ void ForEachPiece(std::string_view text, std::string_view separator, Visit&& vis
   }
 }
 
+// Whether a line of an array reply, after the first, holds an element.
+bool IsElementLine(std::string_view line) noexcept {
+  return BeginsWith(line, '+') || BeginsWith(line, '$');
+}
+
 // Calls visit with each element of an array reply: the lines after the first that begin with
 // "+" or "$", without that character.
 template <typename Visit>
@@ -35,17 +41,42 @@ void ForEachArrayElement(std::string_view reply, Visit&& visit) {
   ForEachPiece(reply, "\r\n", [&](std::string_view line) {
     if (header) {
       header = false;
-    } else if (BeginsWith(line, '+') || BeginsWith(line, '$')) {
+    } else if (IsElementLine(line)) {
       visit(line.substr(1));
     }
   });
 }
 
-// The pieces that forEach visits, as a list allocated once at its final size.
-template <typename ForEach>
-std::vector<std::string> Collect(ForEach&& forEach) {
+// Calls found with the position after each LF of text; memchr finds them far faster than the
+// split itself, so counting this way first costs little.
+template <typename Found>
+void ForEachLineFeed(std::string_view text, Found&& found) {
+  const char* end = text.data() + text.size();
+  for (const char* p = text.data();
+       (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p))));) {
+    found(static_cast<std::size_t>(++p - text.data()));
+  }
+}
+
+// As many as ForEachArrayElement visits: every CR LF separates, so an element line is one that
+// follows a CR LF.
+std::size_t CountArrayElements(std::string_view reply) noexcept {
   std::size_t count = 0;
-  forEach([&](std::string_view) { ++count; });
+  ForEachLineFeed(reply, [&](std::size_t next) {
+    count += next >= 2 && reply[next - 2] == '\r' && IsElementLine(reply.substr(next));
+  });
+  return count;
+}
+
+std::size_t CountPiecesAtLineFeeds(std::string_view text) noexcept {
+  std::size_t count = 1;
+  ForEachLineFeed(text, [&](std::size_t) { ++count; });
+  return count;
+}
+
+// The count pieces that forEach visits, as a list allocated once at its final size.
+template <typename ForEach>
+std::vector<std::string> Collect(std::size_t count, ForEach&& forEach) {
   std::vector<std::string> pieces;
   pieces.reserve(count);
   forEach([&](std::string_view piece) { pieces.emplace_back(piece); });
@@ -75,14 +106,16 @@ std::int32_t ReadIntegerReply(std::string_view reply, std::int32_t fallback) noe
 
 std::vector<std::string> ParseArrayResponse(std::string_view reply) {
   if (!BeginsWith(reply, '*')) return {};
-  return Collect([reply](auto&& visit) { ForEachArrayElement(reply, visit); });
+  return Collect(CountArrayElements(reply),
+                 [reply](auto&& visit) { ForEachArrayElement(reply, visit); });
 }
 
 std::vector<std::string> ReadKeyList(std::string_view reply) {
   if (!BeginsWith(reply, '+')) return {};
   const std::string_view keys = text::TrimWhiteSpace(reply.substr(1));
   if (keys.empty()) return {};
-  return Collect([keys](auto&& visit) { ForEachPiece(keys, "\n", visit); });
+  return Collect(CountPiecesAtLineFeeds(keys),
+                 [keys](auto&& visit) { ForEachPiece(keys, "\n", visit); });
 }
 
 }  // namespace corvane::replies

@@ -11,16 +11,19 @@ namespace corvane::request {
 // Wraps an argument in double quotes when the server would otherwise split, unquote or drop it;
 // backslash and double quote are escaped inside. Every other argument is returned unchanged.
 std::string QuoteIfNeeded(std::string_view argument);
-void AppendQuoted(std::string& line, std::string_view argument);
 
 bool HasLineBreak(std::string_view text);
 
 // The upper-cased command, then a blank and the encoded form of each argument; no line end.
 // Throws CorvaneError when the command or an argument holds CR or LF.
 std::string BuildRequestLine(std::string_view command, std::span<const std::string_view> arguments);
-// The same line appended to out; on refusal out is left as it was.
+// The same line appended to out, with CR LF after it when asked, so that line and line end join
+// out together or not at all. On any failure, a refusal or running out of memory, out is left
+// as it was.
+enum class LineEnd : bool { kWithout, kWith };
 void AppendRequestLine(std::string& out, std::string_view command,
-                       std::span<const std::string_view> arguments);
+                       std::span<const std::string_view> arguments,
+                       LineEnd lineEnd = LineEnd::kWithout);
 
 // AUTH, PING and QUIT, ASCII case ignored, exactly four characters.
 bool IsImmediateCommand(std::string_view command);

@@ -3,8 +3,11 @@
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+
+#include "client/byte_words.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -15,25 +18,38 @@ namespace {
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 
-// Index of the first byte at or after i with the high bit set, or size.
-std::size_t SkipAscii(const char* s, std::size_t i, std::size_t size) {
+char AsciiUpper(char c) noexcept {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// Index of the first byte at or after i with the high bit set, or size. Short texts, the usual
+// arguments, are looked at in one or two words and no loop.
+[[gnu::always_inline]] inline std::size_t SkipAscii(const char* s, std::size_t i,
+                                                    std::size_t size) {
+  const std::size_t n = size - i;
+  if (n <= 16) {
+    if (n == 0) return size;
+    const words::Word all =
+        n > 8 ? words::Load(s + i) | words::Load(s + size - 8) : words::Gather(s + i, n);
+    if ((all & words::kHighs) == 0) return size;
+  } else {
 #if defined(__SSE2__)
-  while (i + 64 <= size) {
-    const auto* p = reinterpret_cast<const __m128i*>(s + i);
-    __m128i any = _mm_or_si128(_mm_or_si128(_mm_loadu_si128(p), _mm_loadu_si128(p + 1)),
-                               _mm_or_si128(_mm_loadu_si128(p + 2), _mm_loadu_si128(p + 3)));
-    if (_mm_movemask_epi8(any) != 0) break;
-    i += 64;
-  }
+    while (i + 64 <= size) {
+      const auto* p = reinterpret_cast<const __m128i*>(s + i);
+      __m128i any = _mm_or_si128(_mm_or_si128(_mm_loadu_si128(p), _mm_loadu_si128(p + 1)),
+                                 _mm_or_si128(_mm_loadu_si128(p + 2), _mm_loadu_si128(p + 3)));
+      if (_mm_movemask_epi8(any) != 0) break;
+      i += 64;
+    }
 #endif
-  constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
-  while (i + 8 <= size) {
-    std::uint64_t word;
-    std::memcpy(&word, s + i, 8);
-    if (word & kHighBits) break;
-    i += 8;
+    for (; i + 8 <= size; i += 8) {
+      const words::Word word = words::Load(s + i);
+      if (word & words::kHighs) return i + words::FirstHigh(word);
+    }
+    // The last bytes, in the word that ends the text: all before them were looked at.
+    if (i == size || (words::Load(s + size - 8) & words::kHighs) == 0) return size;
   }
-  while (i < size && static_cast<unsigned char>(s[i]) < 0x80) ++i;
+  while (static_cast<unsigned char>(s[i]) < 0x80) ++i;
   return i;
 }
 
@@ -79,12 +95,10 @@ std::string DecodeUtf8(std::string_view bytes) {
 bool IsWellFormedUtf8(std::string_view bytes) {
   const char* s = bytes.data();
   const std::size_t size = bytes.size();
-  std::size_t i = 0;
-  while (true) {
-    i = SkipAscii(s, i, size);
-    if (i == size) return true;
+  for (std::size_t i = SkipAscii(s, 0, size); i != size; i = SkipAscii(s, i, size)) {
     if (!NextSequence(s, i, size)) return false;
   }
+  return true;
 }
 
 std::size_t DecodedUtf8Size(std::string_view bytes) {
@@ -142,22 +156,16 @@ std::string ToUpperInvariant(std::string_view utf8) {
 }
 
 void AppendUpperInvariant(std::string& out, std::string_view utf8) {
-  if (SkipAscii(utf8.data(), 0, utf8.size()) == utf8.size()) {
-    const std::size_t start = out.size();
-    out.append(utf8);
-    for (auto it = out.begin() + static_cast<std::ptrdiff_t>(start); it != out.end(); ++it) {
-      if (*it >= 'a' && *it <= 'z') *it = static_cast<char>(*it - 'a' + 'A');
-    }
-    return;
-  }
-  out.reserve(out.size() + utf8.size());
+  const std::size_t start = out.size();
+  out.resize(start + utf8.size());
+  if (words::WriteUpperPlainAscii(out.data() + start, utf8.data(), utf8.size())) return;
+  out.resize(start);
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(utf8.data());
   const auto size = static_cast<std::int32_t>(utf8.size());
   std::int32_t i = 0;
   while (i < size) {
     if (bytes[i] < 0x80) {
-      char c = static_cast<char>(bytes[i++]);
-      out.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
+      out.push_back(AsciiUpper(static_cast<char>(bytes[i++])));
       continue;
     }
     UChar32 c;
@@ -210,10 +218,6 @@ std::string_view TrimLineEnds(std::string_view text) noexcept {
 }
 
 namespace {
-
-char AsciiUpper(char c) noexcept {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
-}
 
 bool IsNumberSpace(char c) noexcept {
   return (c >= '\t' && c <= '\r') || c == ' ';

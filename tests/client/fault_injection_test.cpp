@@ -1,17 +1,20 @@
 // Broken and hostile servers: resets and closes in the middle of a batch or a reply, replies
 // dripped one byte per write, and announcements of sizes that never arrive. Each exchange ends
 // with a clear failure or with what had arrived, in the right connected state, without
-// allocating from a declared length and without recursing over nested arrays.
+// allocating from a declared length and without recursing over nested arrays. And memory that
+// runs out while a request line is built: the line joins the queue whole or not at all.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstdlib>
 #include <new>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "client/corvane_client.h"
+#include "client/request.h"
 #include "tests/support/scripted_server.h"
 
 namespace {
@@ -22,10 +25,16 @@ std::atomic<bool> trackAllocations{false};
 std::atomic<std::size_t> largestAllocation{0};
 // While non-zero, any allocation of at least this many bytes fails, as when memory runs out.
 std::atomic<std::size_t> failFrom{0};
+// When not negative, how many allocations succeed before one fails; that one disarms it.
+std::atomic<int> allocationsBeforeFailure{-1};
 
 void* Allocate(std::size_t size) {
   const std::size_t limit = failFrom.load(std::memory_order_relaxed);
   if (limit != 0 && size >= limit) throw std::bad_alloc();
+  int left = allocationsBeforeFailure.load(std::memory_order_relaxed);
+  while (left >= 0 && !allocationsBeforeFailure.compare_exchange_weak(left, left - 1)) {
+  }
+  if (left == 0) throw std::bad_alloc();
   if (trackAllocations.load(std::memory_order_relaxed)) {
     std::size_t seen = largestAllocation.load(std::memory_order_relaxed);
     while (size > seen && !largestAllocation.compare_exchange_weak(seen, size)) {
@@ -201,6 +210,61 @@ TEST(HostileReplyTest, FailureWhileGatheringGivesUpTheConnection) {
   client.Dispose();
   EXPECT_EQ(server.WaitForPeerClose(), request);
 }
+
+struct LineCase {
+  const char* name;
+  std::string command;
+  std::vector<std::string> arguments;
+};
+
+void PrintTo(const LineCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class AllocationFailureTest : public ::testing::TestWithParam<LineCase> {};
+
+// Every allocation that building the line makes fails in turn; each failure must leave the
+// lines before as they were, and the first run that gets through appends the whole line.
+TEST_P(AllocationFailureTest, ARequestLineJoinsWholeOrNotAtAll) {
+  const LineCase& c = GetParam();
+  const std::vector<std::string_view> arguments(c.arguments.begin(), c.arguments.end());
+  const std::string before = "SET waiting line\r\nSET another one\r\n";
+  for (request::LineEnd end : {request::LineEnd::kWithout, request::LineEnd::kWith}) {
+    const std::string whole = before + request::BuildRequestLine(c.command, arguments) +
+                              (end == request::LineEnd::kWith ? "\r\n" : "");
+    for (int allowed = 0;; ++allowed) {
+      ASSERT_LT(allowed, 20) << "a line should need few allocations";
+      std::string out = before;
+      out.shrink_to_fit();
+      allocationsBeforeFailure = allowed;
+      try {
+        request::AppendRequestLine(out, c.command, arguments, end);
+        allocationsBeforeFailure = -1;
+        EXPECT_EQ(out, whole);
+        break;
+      } catch (const std::bad_alloc&) {
+        allocationsBeforeFailure = -1;
+        EXPECT_EQ(out, before) << "failed allocation " << allowed;
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, AllocationFailureTest,
+    ::testing::Values(
+        LineCase{"Plain", "set", {"key", "value"}},
+        // Escapes make the line longer than its arguments, so it grows while being built.
+        LineCase{"ManyEscapes", "set", {"k", std::string(300, '"'), "a b", std::string(99, '\\')}},
+        // U+0250 upper-cases to U+2C6F, one byte longer in UTF-8.
+        LineCase{"CommandGrowsWhenUpperCased",
+                 [] {
+                   std::string command;
+                   for (int i = 0; i < 100; ++i) command += "\xC9\x90";
+                   return command;
+                 }(),
+                 {"value"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace corvane

@@ -85,6 +85,105 @@ TEST(RequestLineTest, RefusesLineBreaksAnywhere) {
   }
 }
 
+// Texts with a distinct byte at each place, so that a byte copied to the wrong place shows.
+std::string Distinct(std::size_t length) {
+  static const std::string kBytes = "abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMN";
+  return kBytes.substr(0, length);
+}
+
+// Short arguments are read in overlapping pieces and long ones eight bytes at a time; a byte
+// that needs quotes must be seen wherever it falls, and every other byte goes to its place.
+TEST(RequestLineTest, SeesEachArgumentByteAtEveryPlaceOfEveryLength) {
+  for (std::size_t length = 1; length <= 40; ++length) {
+    for (std::size_t at = 0; at < length; ++at) {
+      std::string argument = Distinct(length);
+      for (char c : {' ', '\t', '\v', '\f', '\'', '"', '\\', '\0'}) {
+        argument[at] = c;
+        std::string escaped = argument;
+        if (c == '"' || c == '\\') escaped.insert(at, 1, '\\');
+        const std::string_view arguments[] = {argument};
+        EXPECT_EQ(BuildRequestLine("SET", arguments), "SET \"" + escaped + "\"")
+            << length << " " << at << " " << int{c};
+        EXPECT_EQ(QuoteIfNeeded(argument), "\"" + escaped + "\"");
+      }
+      for (char c : {'!', '&', '(', '[', ']', '~', '\x7F', '\x80', '\xFF'}) {
+        argument[at] = c;
+        const std::string_view arguments[] = {"k", argument};
+        EXPECT_EQ(BuildRequestLine("SET", arguments), "SET k " + argument)
+            << length << " " << at << " " << int{c};
+      }
+      for (char c : {'\r', '\n'}) {
+        argument[at] = c;
+        const std::string_view arguments[] = {"k", argument};
+        EXPECT_THROW(BuildRequestLine("SET", arguments), CorvaneError) << length << " " << at;
+        EXPECT_TRUE(HasLineBreak(argument));
+      }
+    }
+  }
+}
+
+// ASCII command words are upper-cased in pieces of up to eight bytes; only a to z change, the
+// bytes next to them in ASCII stay, and a character outside ASCII takes the full mapping.
+TEST(RequestLineTest, UpperCasesCommandWordsOfEveryLength) {
+  const auto upper = [](std::string word) {
+    for (char& c : word) c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    return word;
+  };
+  for (std::size_t length = 0; length <= 30; ++length) {
+    const std::string word = Distinct(length);
+    EXPECT_EQ(BuildRequestLine(word, {}), upper(word));
+    for (std::size_t at = 0; at < length; ++at) {
+      for (char c : {'`', '{', '@', '[', 'z', 'Z', ' ', '~', '\x7F', '\t', '\0'}) {
+        std::string command = word;
+        command[at] = c;
+        EXPECT_EQ(BuildRequestLine(command, {}), upper(command)) << length << " " << at;
+      }
+      for (char c : {'\r', '\n'}) {
+        std::string command = word;
+        command[at] = c;
+        EXPECT_THROW(BuildRequestLine(command, {}), CorvaneError) << length << " " << at;
+      }
+      const std::string accented = word.substr(0, at) + "\xC3\xA9" + word.substr(at);
+      EXPECT_EQ(BuildRequestLine(accented, {}),
+                upper(word.substr(0, at)) + "\xC3\x89" + upper(word.substr(at)));
+    }
+  }
+}
+
+struct RefusedLine {
+  std::string command;
+  std::vector<std::string_view> arguments;
+};
+
+// A refusal found after part of the line was written, the out grown for quotes and escapes on
+// the way, leaves what was in out before exactly as it was.
+TEST(AppendRequestLineTest, RefusedLineLeavesOutAsItWas) {
+  const std::string longQuoted(200, '"');
+  const std::vector<RefusedLine> refused = {{"GET\r", {"k"}},
+                                            {"set", {"a b", longQuoted, "last\n"}},
+                                            {"set", {"k", "v", "\r"}},
+                                            {"caf\xC3\xA9", {longQuoted, "x\ny"}},
+                                            {"set", {std::string_view("key with\0nul\n", 13)}}};
+  for (LineEnd end : {LineEnd::kWithout, LineEnd::kWith}) {
+    for (const RefusedLine& line : refused) {
+      std::string out = "GET waiting\r\n";
+      EXPECT_THROW(AppendRequestLine(out, line.command, line.arguments, end), CorvaneError);
+      EXPECT_EQ(out, "GET waiting\r\n") << line.command;
+    }
+  }
+}
+
+TEST(AppendRequestLineTest, AppendsTheLineEndWithTheLineWhenAsked) {
+  std::string out = "PING\r\n";
+  const std::string_view arguments[] = {"k", "a b"};
+  AppendRequestLine(out, "set", arguments, LineEnd::kWith);
+  EXPECT_EQ(out, "PING\r\nSET k \"a b\"\r\n");
+  AppendRequestLine(out, "", {}, LineEnd::kWith);
+  EXPECT_EQ(out, "PING\r\nSET k \"a b\"\r\n\r\n");
+  AppendRequestLine(out, "get", arguments);
+  EXPECT_EQ(out, "PING\r\nSET k \"a b\"\r\n\r\nGET k \"a b\"");
+}
+
 TEST(ImmediateCommandTest, OnlyAuthPingQuitOfExactlyFourLetters) {
   for (const char* yes : {"AUTH", "auth", "Ping", "qUiT", "PING"}) {
     EXPECT_TRUE(IsImmediateCommand(yes)) << yes;

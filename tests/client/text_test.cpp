@@ -75,6 +75,51 @@ TEST(DecodeUtf8Test, AgreesWithIcuConverterOnEveryTwoByteInput) {
   ucnv_close(converter);
 }
 
+// ASCII text is passed over up to 64 bytes at a time, its short ends in overlapping pieces; one
+// sequence outside ASCII, well-formed or not, must be found at each place of each length, also
+// after an earlier one, where the pass starts again in the middle of the text.
+TEST(Utf8Test, FindsSequencesAtEveryPlaceOfEveryLength) {
+  const std::string letters(150, 'a');
+  for (std::size_t length = 0; length <= 140; ++length) {
+    const std::string ascii = letters.substr(0, length);
+    EXPECT_TRUE(IsWellFormedUtf8(ascii));
+    EXPECT_EQ(DecodeUtf8(ascii), ascii);
+    for (std::size_t at = 0; at <= length; ++at) {
+      const std::string head = ascii.substr(0, at);
+      const std::string tail = ascii.substr(at);
+      EXPECT_TRUE(IsWellFormedUtf8(head + "\xE2\x82\xAC" + tail)) << length << " " << at;
+      EXPECT_FALSE(IsWellFormedUtf8(head + "\xFF" + tail)) << length << " " << at;
+      EXPECT_EQ(DecodeUtf8(head + "\xFF" + tail), head + kFffd + tail);
+      EXPECT_FALSE(IsWellFormedUtf8("\xC3\xA9" + head + "\x80" + tail)) << length << " " << at;
+      EXPECT_TRUE(IsWellFormedUtf8("\xC3\xA9" + head + "\xC3\xA9" + tail)) << length << " " << at;
+      EXPECT_EQ(DecodeUtf8("\xC3\xA9" + head + "\xE2\x82"), "\xC3\xA9" + head + kFffd);
+    }
+  }
+}
+
+// Appending keeps what came before; ASCII of every length goes through words, and a tab or a
+// character outside ASCII anywhere in it through the mapping one character at a time.
+TEST(AppendUpperInvariantTest, UpperCasesEveryLengthAfterWhatCameBefore) {
+  const std::string lower = "abcdefghijklmnopqrstuvwxyz{|}~`@[abcdefghijklm";
+  const std::string upper = "ABCDEFGHIJKLMNOPQRSTUVWXYZ{|}~`@[ABCDEFGHIJKLM";
+  for (std::size_t length = 0; length <= lower.size(); ++length) {
+    std::string out = "before ";
+    AppendUpperInvariant(out, lower.substr(0, length));
+    EXPECT_EQ(out, "before " + upper.substr(0, length));
+    for (std::size_t at = 0; at <= length; ++at) {
+      for (std::string_view inner : {"\t", "\xC3\xA9", "\xFF"}) {
+        std::string text = lower.substr(0, length);
+        text.insert(at, inner);
+        std::string expected = upper.substr(0, length);
+        expected.insert(at, inner == "\xC3\xA9" ? "\xC3\x89" : inner == "\xFF" ? kFffd : "\t");
+        out = "before ";
+        AppendUpperInvariant(out, text);
+        EXPECT_EQ(out, "before " + expected) << length << " " << at;
+      }
+    }
+  }
+}
+
 struct UpperCase {
   std::string in;
   std::string out;
