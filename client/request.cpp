@@ -212,12 +212,6 @@ std::string BuildRequestLine(std::string_view command,
   return line;
 }
 
-bool IsImmediateCommand(std::string_view command) {
-  return text::EqualsIgnoringAsciiCase(command, "AUTH") ||
-         text::EqualsIgnoringAsciiCase(command, "PING") ||
-         text::EqualsIgnoringAsciiCase(command, "QUIT");
-}
-
 std::vector<std::string> SplitCommandLine(std::string_view line) {
   std::vector<std::string> words;
   std::string word;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
@@ -25,8 +27,19 @@ void AppendRequestLine(std::string& out, std::string_view command,
                        std::span<const std::string_view> arguments,
                        LineEnd lineEnd = LineEnd::kWithout);
 
-// AUTH, PING and QUIT, ASCII case ignored, exactly four characters.
-bool IsImmediateCommand(std::string_view command);
+// AUTH, PING and QUIT, ASCII case ignored, exactly four characters. Asked of every command, so
+// it looks at the four bytes as one word: setting bit 5 of each byte lower-cases an ASCII letter
+// and maps no other byte onto a lower-case letter.
+inline bool IsImmediateCommand(std::string_view command) noexcept {
+  if (command.size() != 4) return false;
+  const auto word = [](const char* text) {
+    std::uint32_t value;
+    std::memcpy(&value, text, sizeof value);
+    return value;
+  };
+  const std::uint32_t folded = word(command.data()) | 0x20202020u;
+  return folded == word("auth") || folded == word("ping") || folded == word("quit");
+}
 
 // The shell's word rule: blanks separate, double quotes group and are dropped, empty words vanish.
 std::vector<std::string> SplitCommandLine(std::string_view line);
