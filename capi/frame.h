@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "capi/registry.h"
+#include "client/byte_words.h"
 #include "client/corvane_client.h"
 #include "client/text.h"
 
@@ -38,21 +39,12 @@ class Text {
   // Most arguments are ASCII, which is well-formed as it stands: eight bytes at a time, the
   // last word overlapping the one before it.
   static bool IsAscii(std::string_view bytes) noexcept {
-    constexpr std::uint64_t kHighBits = 0x8080808080808080u;
     const char* p = bytes.data();
     const std::size_t size = bytes.size();
-    std::uint64_t seen = 0;
-    if (size < sizeof seen) {
-      for (std::size_t i = 0; i < size; ++i) seen |= static_cast<unsigned char>(p[i]);
-      return (seen & kHighBits) == 0;
-    }
-    std::uint64_t word;
-    for (std::size_t i = 0; i + sizeof word <= size; i += sizeof word) {
-      std::memcpy(&word, p + i, sizeof word);
-      seen |= word;
-    }
-    std::memcpy(&word, p + size - sizeof word, sizeof word);
-    return ((seen | word) & kHighBits) == 0;
+    if (size <= 8) return size == 0 || (words::Gather(p, size) & words::kHighs) == 0;
+    words::Word seen = 0;
+    for (std::size_t i = 0; i + 8 <= size; i += 8) seen |= words::Load(p + i);
+    return ((seen | words::Load(p + size - 8)) & words::kHighs) == 0;
   }
 
   std::string decoded_;
