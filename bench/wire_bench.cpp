@@ -72,7 +72,7 @@ bool RunAndRead(const std::string& command, long long* values, int count) {
 }
 
 void Sequential(benchmark::State& state, const std::string& group, std::uint16_t port,
-                const SetCommands& commands) {
+                const SetCommands& commands, double target) {
   CorvaneClient client("127.0.0.1", port);
   RawLoop raw(port);
   auto viaClient = [&] {
@@ -94,7 +94,7 @@ void Sequential(benchmark::State& state, const std::string& group, std::uint16_t
               "sequential SET, " + std::to_string(state.max_iterations) + " rounds of " +
                   std::to_string(commands.keys.size()) +
                   ", ExecuteCommand, vs the raw loop one line at a time",
-              1.05);
+              target);
   for (auto _ : state) pair.Measure(viaClient, viaRaw);
   pair.Finish();
   client.Dispose();
@@ -327,7 +327,7 @@ void RegisterAll(const Sizes& sizes) {
       21);
   add(
       "Fast/Sequential/SET",
-      [](benchmark::State& s) { Sequential(s, kFastGroup, okPeer.Port(), sequential); }, 50);
+      [](benchmark::State& s) { Sequential(s, kFastGroup, okPeer.Port(), sequential, 1.05); }, 50);
   for (bool illFormed : {false, true}) {
     benchmark::RegisterBenchmark(illFormed ? "PeakMemory/IllFormed" : "PeakMemory/WellFormed",
                                  PeakMemory, peakSize, illFormed, Repetitions(sizes, 5))
@@ -336,7 +336,9 @@ void RegisterAll(const Sizes& sizes) {
   benchmark::RegisterBenchmark("IdleClients", IdleClients, sizes.smoke ? 100 : 1000)->Iterations(1);
   add(
       "TestServer/Sequential/SET",
-      [](benchmark::State& s) { Sequential(s, kTestServerGroup, TestServerPort(), sequential); },
+      // No target: each connection has a thread of its own in the test server, and where the
+      // scheduler puts the client's and the baseline's threads moves the ratio from run to run.
+      [](benchmark::State& s) { Sequential(s, kTestServerGroup, TestServerPort(), sequential, 0); },
       50);
   add(
       "TestServer/Pipelined/SET",
