@@ -158,21 +158,6 @@ void NetworkStream::Fail(int error, const char* what) {
   throw SocketError(std::string(what) + ": " + Describe(error), error);
 }
 
-void NetworkStream::WriteAll(std::string_view bytes) {
-  if (socket_ < 0) throw SocketError("Cannot write: the connection is closed", EBADF);
-  const char* data = bytes.data();
-  std::size_t left = bytes.size();
-  while (left > 0) {
-    ssize_t sent = ::send(socket_, data, left, MSG_NOSIGNAL);
-    if (sent < 0) {
-      if (errno == EINTR) continue;
-      Fail(errno, "Write failed");
-    }
-    data += sent;
-    left -= static_cast<std::size_t>(sent);
-  }
-}
-
 std::size_t NetworkStream::WriteAvailable(const char* bytes, std::size_t size) {
   if (socket_ < 0) throw SocketError("Cannot write: the connection is closed", EBADF);
   while (true) {

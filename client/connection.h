@@ -45,9 +45,8 @@ class NetworkStream {
   NetworkStream(const NetworkStream&) = delete;
   NetworkStream& operator=(const NetworkStream&) = delete;
 
-  // Writes every byte or throws SocketError. Never raises SIGPIPE.
-  void WriteAll(std::string_view bytes);
   // Writes what the socket takes now without waiting: the count written, 0 when it takes none.
+  // Throws SocketError; never raises SIGPIPE.
   std::size_t WriteAvailable(const char* bytes, std::size_t size);
   // One blocking read of at most capacity bytes; 0 when the server closed its side.
   std::size_t ReadSome(char* buffer, std::size_t capacity);
