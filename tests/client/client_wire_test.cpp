@@ -113,7 +113,9 @@ TEST(ClientQueueTest, EmptyRequestLineExpectsNoReply) {
   CorvaneClient client(server.Host(), server.Port());
   EXPECT_EQ(client.ExecuteCommand(""), "");
   EXPECT_EQ(client.ExecuteCommand("EXISTS", {"k"}), ":1\r\n");
-  EXPECT_EQ(server.Received(), "\r\nEXISTS k\r\n");
+  // The server counts the empty line as a line and may answer before EXISTS arrives.
+  const std::string expected = "\r\nEXISTS k\r\n";
+  EXPECT_EQ(server.WaitForReceived(expected.size()), expected);
 }
 
 // The server answers a line of blanks, tabs, vertical tabs and form feeds with nothing at all:
