@@ -86,8 +86,8 @@ template <typename Text>
 Text CorvaneClient::Execute(std::string_view command, std::span<const std::string_view> arguments) {
   if (!connection_.Connected()) throw CorvaneError(kNotConnectedMessage);
   if (request::IsImmediateCommand(command)) {
-    std::string line = request::BuildRequestLine(command, arguments);
-    line.append(kLineEnd);
+    std::string line;
+    request::AppendRequestLine(line, command, arguments, request::LineEnd::kWith);
     return Exchange<Text>(line, 1);
   }
   const std::size_t lineStart = commandQueue_.size();

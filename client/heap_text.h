@@ -20,7 +20,6 @@ class HeapText {
   std::size_t capacity() const noexcept { return capacity_; }
   char* data() noexcept { return data_; }
   const char* data() const noexcept { return data_; }
-  operator std::string_view() const noexcept { return {data_, size_}; }
 
   // These throw std::bad_alloc when malloc refuses, and leave the text as it was.
   void reserve(std::size_t capacity);

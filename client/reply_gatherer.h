@@ -19,7 +19,6 @@ class ReplyGatherer {
  public:
   explicit ReplyGatherer(std::uint64_t replies) : scanner_(replies) {}
 
-  bool Complete() const noexcept { return scanner_.Complete(); }
   // Appends one chunk as received; true once every reply owed is whole.
   bool Take(std::string_view chunk);
   // The reply text: the bytes taken, decoded as UTF-8.
