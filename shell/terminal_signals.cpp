@@ -34,14 +34,9 @@ std::array<struct sigaction, kHandledSignals.size()> previousActions;
 std::array<bool, kHandledSignals.size()> installed{};
 bool guardAlive = false;
 
-// A process in the background must not touch the terminal: the attempt would stop it.
-bool OwnsTerminal() {
-  return ::tcgetpgrp(STDIN_FILENO) == ::getpgrp();
-}
-
 // The handlers use async-signal-safe calls only, and send nothing to other processes.
 extern "C" void EndProcess(int signalNumber) {
-  if (OwnsTerminal()) ::tcsetattr(STDIN_FILENO, TCSANOW, &originalSettings);
+  if (MayTouchTerminal()) ::tcsetattr(STDIN_FILENO, TCSANOW, &originalSettings);
   if (const std::size_t slot = SlotOf(signalNumber); slot < kHandledSignals.size()) {
     ::sigaction(signalNumber, &previousActions[slot], nullptr);
   } else {
@@ -56,7 +51,7 @@ extern "C" void EndProcess(int signalNumber) {
 extern "C" void StopProcess(int) {
   const int savedErrno = errno;
   termios inEffect;
-  const bool restored = OwnsTerminal() && ::tcgetattr(STDIN_FILENO, &inEffect) == 0 &&
+  const bool restored = MayTouchTerminal() && ::tcgetattr(STDIN_FILENO, &inEffect) == 0 &&
                         ::tcsetattr(STDIN_FILENO, TCSANOW, &originalSettings) == 0;
   struct sigaction ours;
   ::sigaction(SIGTSTP, &previousActions[kStopSlot], &ours);
@@ -67,14 +62,14 @@ extern "C" void StopProcess(int) {
   ::raise(SIGTSTP);  // stopped here until continued
   ::sigprocmask(SIG_BLOCK, &stop, nullptr);
   ::sigaction(SIGTSTP, &ours, nullptr);
-  if (restored && OwnsTerminal()) ::tcsetattr(STDIN_FILENO, TCSANOW, &inEffect);
+  if (restored && MayTouchTerminal()) ::tcsetattr(STDIN_FILENO, TCSANOW, &inEffect);
   errno = savedErrno;
 }
 
 extern "C" void NoteContinue(int) {
   const int savedErrno = errno;
   continued = 1;
-  if (reapplyKnown && OwnsTerminal()) ::tcsetattr(STDIN_FILENO, TCSANOW, &reapplySettings);
+  if (reapplyKnown && MayTouchTerminal()) ::tcsetattr(STDIN_FILENO, TCSANOW, &reapplySettings);
   errno = savedErrno;
 }
 
@@ -98,6 +93,12 @@ Handler HandlerFor(int signalNumber) {
 }
 
 }  // namespace
+
+bool MayTouchTerminal() {
+  // Fails when standard input is no controlling terminal of ours: then no job control applies.
+  const pid_t foreground = ::tcgetpgrp(STDIN_FILENO);
+  return foreground < 0 || foreground == ::getpgrp();
+}
 
 SignalsBlocked::SignalsBlocked(std::span<const int> signalNumbers) {
   sigset_t blocked;

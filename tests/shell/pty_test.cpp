@@ -372,16 +372,32 @@ TEST(PtyTest, LineBeingTypedComesBackAfterCtrlZAndFg) {
   EXPECT_EQ(server.WaitForPeerClose(), "ECHO abc\r\nQUIT\r\nQUIT\r\n");
 }
 
+// The client in a session of its own, so that the pseudo-terminal it reads and writes is not its
+// controlling terminal; its parent says how it ended.
+Command ClientInASessionOfItsOwn(std::uint16_t port) {
+  return {{"/bin/sh", "-c", R"(setsid "$0" --port "$1"; echo "client ended: $?")",
+           CORVANE_CLIENT_PATH, std::to_string(port)},
+          {"TERM=xterm"}};
+}
+
 // A signal sent to the client, at either prompt: it ends the client alone, as the signal does,
-// and the terminal is as it was before.
+// and the terminal is as it was before. No job control applies to a terminal that is not the
+// controlling one, so that one is put back too.
 struct SignalCase {
   int signalNumber;
   bool atPasswordPrompt;
+  bool sessionOfItsOwn = false;
 };
 
 std::ostream& operator<<(std::ostream& out, const SignalCase& param) {
   return out << ::strsignal(param.signalNumber)
-             << (param.atPasswordPrompt ? " at the password prompt" : " at the prompt");
+             << (param.atPasswordPrompt ? " at the password prompt" : " at the prompt")
+             << (param.sessionOfItsOwn ? " in a session of its own" : "");
+}
+
+std::string SignalCaseName(const ::testing::TestParamInfo<SignalCase>& info) {
+  return std::string(::sigabbrev_np(info.param.signalNumber)) +
+         (info.param.atPasswordPrompt ? "AtPasswordPrompt" : "AtPrompt");
 }
 
 class PtySignalTest : public ::testing::TestWithParam<SignalCase> {};
@@ -389,7 +405,8 @@ class PtySignalTest : public ::testing::TestWithParam<SignalCase> {};
 TEST_P(PtySignalTest, EndsTheClientAloneAndRestoresTheTerminal) {
   const SignalCase& param = GetParam();
   ScriptedServer server;
-  PtySession session(PlainParent(server.Port()));
+  PtySession session(param.sessionOfItsOwn ? ClientInASessionOfItsOwn(server.Port())
+                                           : PlainParent(server.Port()));
   const std::size_t asked = session.WaitFor(texts::kAskPassword);
   ASSERT_NE(asked, std::string::npos) << session.Screen();
   if (param.atPasswordPrompt) {
@@ -412,10 +429,14 @@ INSTANTIATE_TEST_SUITE_P(Signals, PtySignalTest,
                          ::testing::Values(SignalCase{SIGTERM, false}, SignalCase{SIGHUP, false},
                                            SignalCase{SIGINT, false}, SignalCase{SIGTERM, true},
                                            SignalCase{SIGHUP, true}),
-                         [](const ::testing::TestParamInfo<SignalCase>& info) {
-                           return std::string(::sigabbrev_np(info.param.signalNumber)) +
-                                  (info.param.atPasswordPrompt ? "AtPasswordPrompt" : "AtPrompt");
-                         });
+                         &SignalCaseName);
+
+INSTANTIATE_TEST_SUITE_P(NotControllingTerminal, PtySignalTest,
+                         ::testing::Values(SignalCase{SIGTERM, true, true},
+                                           SignalCase{SIGTERM, false, true},
+                                           SignalCase{SIGHUP, true, true},
+                                           SignalCase{SIGINT, false, true}),
+                         &SignalCaseName);
 
 TEST(PtyTest, CtrlDOnAnEmptyLineLeavesTheQuitReplyOnALineOfItsOwn) {
   ScriptedServer server(Replies({"+OK\r\n", "+OK\r\n"}));
