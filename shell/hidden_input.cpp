@@ -10,8 +10,9 @@
 namespace corvane::shell {
 namespace {
 
-// Echo off (the line end still echoed, so output goes on on a fresh line) for its lifetime,
-// also after a stop and continue; the signal guard puts the terminal back on every way out.
+// Echo off (the line end still echoed, so output goes on on a fresh line) and erasing by
+// UTF-8 character for its lifetime, also after a stop and continue; the signal guard puts the
+// terminal back on every way out.
 class EchoOff {
  public:
   EchoOff() {
@@ -19,6 +20,8 @@ class EchoOff {
     termios hidden = guard_.Original();
     hidden.c_lflag &= ~static_cast<tcflag_t>(ECHO);
     hidden.c_lflag |= ECHONL;
+    // The answer is UTF-8 whatever the terminal was told: an erase takes a whole character.
+    hidden.c_iflag |= IUTF8;
     guard_.ReapplyOnContinue(hidden);
     ::tcsetattr(STDIN_FILENO, TCSANOW, &hidden);
   }

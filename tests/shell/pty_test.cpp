@@ -503,4 +503,46 @@ INSTANTIATE_TEST_SUITE_P(
              kReplacement, kReplacement + kReplacement + kReplacement}}),
     [](const ::testing::TestParamInfo<TypedLineCase>& info) { return info.param.name; });
 
+// The client on a terminal whose IUTF8 flag is off.
+Command ClientWithoutIutf8(std::uint16_t port) {
+  return {{"/bin/sh", "-c", R"(stty -iutf8 && exec "$0" --port "$1")", CORVANE_CLIENT_PATH,
+           std::to_string(port)},
+          {"TERM=xterm"}};
+}
+
+struct ErasedCharacterCase {
+  const char* name;
+  std::string character;
+};
+
+std::ostream& operator<<(std::ostream& out, const ErasedCharacterCase& param) {
+  return out << param.name;
+}
+
+class PtyPasswordEraseTest : public ::testing::TestWithParam<ErasedCharacterCase> {};
+
+// Backspace at the password prompt erases the whole character before it, whatever the
+// terminal's IUTF8 flag says; the flag is as it was afterwards.
+TEST_P(PtyPasswordEraseTest, BackspaceErasesAWholeCharacter) {
+  ScriptedServer server(Replies({"+OK\r\n", "+OK\r\n", "+OK\r\n"}));
+  PtySession session(ClientWithoutIutf8(server.Port()));
+  const std::size_t asked = session.WaitFor(texts::kAskPassword);
+  ASSERT_NE(asked, std::string::npos) << session.Screen();
+  ASSERT_TRUE(session.WaitForSettings(&HidesAnswer));
+  session.Type("p" + GetParam().character + "\x7f" + "w\r");
+  ASSERT_NE(AtEditorPrompt(session, asked), std::string::npos) << session.Screen();
+  session.Type("\r");
+  EXPECT_EQ(session.WaitForExit(), 0) << session.Screen();
+  EXPECT_EQ(session.Settings().c_iflag & IUTF8, 0u) << "IUTF8 is not off again";
+  EXPECT_EQ(server.WaitForPeerClose(), "AUTH pw\r\nQUIT\r\nQUIT\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Characters, PtyPasswordEraseTest,
+                         ::testing::Values(ErasedCharacterCase{"TwoBytes", "\xc3\xa9"},
+                                           ErasedCharacterCase{"ThreeBytes", "\xe2\x82\xac"},
+                                           ErasedCharacterCase{"FourBytes", "\xf0\x9f\x98\x80"}),
+                         [](const ::testing::TestParamInfo<ErasedCharacterCase>& info) {
+                           return info.param.name;
+                         });
+
 }  // namespace
