@@ -12,7 +12,17 @@ namespace corvane::shell {
 namespace {
 
 constexpr std::array kHandledSignals{SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGTSTP, SIGCONT, SIGWINCH};
-constexpr std::size_t kStopIndex = 4;
+
+// Where a handled signal's previous action is kept; kHandledSignals.size() for any other.
+constexpr std::size_t SlotOf(int signalNumber) {
+  for (std::size_t i = 0; i < kHandledSignals.size(); ++i) {
+    if (kHandledSignals[i] == signalNumber) return i;
+  }
+  return kHandledSignals.size();
+}
+
+constexpr std::size_t kStopSlot = SlotOf(SIGTSTP);
+static_assert(kStopSlot < kHandledSignals.size());
 
 // Shared with the handlers. Written only while the handled signals are blocked.
 termios originalSettings;
@@ -24,32 +34,27 @@ std::array<struct sigaction, kHandledSignals.size()> previousActions;
 std::array<bool, kHandledSignals.size()> installed{};
 bool guardAlive = false;
 
-std::size_t SignalIndex(int signalNumber) {
-  for (std::size_t i = 0; i < kHandledSignals.size(); ++i) {
-    if (kHandledSignals[i] == signalNumber) return i;
-  }
-  return 0;
-}
-
-// A process in the background must not touch the terminal: the attempt would stop it.
-bool OwnsTerminal() {
-  return ::tcgetpgrp(STDIN_FILENO) == ::getpgrp();
-}
-
 // The handlers use async-signal-safe calls only, and send nothing to other processes.
 extern "C" void EndProcess(int signalNumber) {
-  if (OwnsTerminal()) ::tcsetattr(STDIN_FILENO, TCSANOW, &originalSettings);
-  ::sigaction(signalNumber, &previousActions[SignalIndex(signalNumber)], nullptr);
+  if (MayTouchTerminal()) ::tcsetattr(STDIN_FILENO, TCSANOW, &originalSettings);
+  if (const std::size_t slot = SlotOf(signalNumber); slot < kHandledSignals.size()) {
+    ::sigaction(signalNumber, &previousActions[slot], nullptr);
+  } else {
+    // Never installed for another signal; should it come, it still does what it would have.
+    struct sigaction standard {};
+    standard.sa_handler = SIG_DFL;
+    ::sigaction(signalNumber, &standard, nullptr);
+  }
   ::raise(signalNumber);
 }
 
 extern "C" void StopProcess(int) {
   const int savedErrno = errno;
   termios inEffect;
-  const bool restored = OwnsTerminal() && ::tcgetattr(STDIN_FILENO, &inEffect) == 0 &&
+  const bool restored = MayTouchTerminal() && ::tcgetattr(STDIN_FILENO, &inEffect) == 0 &&
                         ::tcsetattr(STDIN_FILENO, TCSANOW, &originalSettings) == 0;
   struct sigaction ours;
-  ::sigaction(SIGTSTP, &previousActions[kStopIndex], &ours);
+  ::sigaction(SIGTSTP, &previousActions[kStopSlot], &ours);
   sigset_t stop;
   sigemptyset(&stop);
   sigaddset(&stop, SIGTSTP);
@@ -57,14 +62,14 @@ extern "C" void StopProcess(int) {
   ::raise(SIGTSTP);  // stopped here until continued
   ::sigprocmask(SIG_BLOCK, &stop, nullptr);
   ::sigaction(SIGTSTP, &ours, nullptr);
-  if (restored && OwnsTerminal()) ::tcsetattr(STDIN_FILENO, TCSANOW, &inEffect);
+  if (restored && MayTouchTerminal()) ::tcsetattr(STDIN_FILENO, TCSANOW, &inEffect);
   errno = savedErrno;
 }
 
 extern "C" void NoteContinue(int) {
   const int savedErrno = errno;
   continued = 1;
-  if (reapplyKnown && OwnsTerminal()) ::tcsetattr(STDIN_FILENO, TCSANOW, &reapplySettings);
+  if (reapplyKnown && MayTouchTerminal()) ::tcsetattr(STDIN_FILENO, TCSANOW, &reapplySettings);
   errno = savedErrno;
 }
 
@@ -88,6 +93,12 @@ Handler HandlerFor(int signalNumber) {
 }
 
 }  // namespace
+
+bool MayTouchTerminal() {
+  // Fails when standard input is no controlling terminal of ours: then no job control applies.
+  const pid_t foreground = ::tcgetpgrp(STDIN_FILENO);
+  return foreground < 0 || foreground == ::getpgrp();
+}
 
 SignalsBlocked::SignalsBlocked(std::span<const int> signalNumbers) {
   sigset_t blocked;

@@ -7,6 +7,11 @@
 
 namespace corvane::shell {
 
+// Whether this process may set standard input's terminal without being stopped for it: false
+// only in the background of its own controlling terminal. A terminal that is not the
+// controlling one (the process in a session of its own) may always be set.
+bool MayTouchTerminal();
+
 // Blocks the given signals for its lifetime.
 class SignalsBlocked {
  public:

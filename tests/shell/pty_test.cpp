@@ -7,6 +7,7 @@
 #include <utmp.h>
 
 #include <dirent.h>
+#include <fcntl.h>
 
 #include <chrono>
 #include <cstring>
@@ -333,20 +334,25 @@ TEST(PtyTest, PasswordStaysHiddenAcrossCtrlZAndFg) {
   PtySession session(JobControlShell());
   const std::size_t started = StartClientUnderJobControl(session, server.Port());
   ASSERT_NE(started, std::string::npos) << session.Screen();
+  ASSERT_NE(session.WaitFor(texts::kAskPassword, started), std::string::npos) << session.Screen();
+  session.Type("hal");  // the terminal drops it with the stop
   const std::size_t continued =
       StopAndContinue(session, server.Port(), texts::kAskPassword, started);
   ASSERT_NE(continued, std::string::npos) << session.Screen();
 
-  // Echo off in canonical mode: the hidden answer, not the job-control shell's own editing.
+  // The prompt is shown again and the answer read afresh, with echo off in canonical mode: the
+  // hidden answer, not the job-control shell's own editing.
+  const std::size_t askedAgain = session.WaitFor(texts::kAskPassword, continued);
+  ASSERT_NE(askedAgain, std::string::npos) << "the prompt is not shown again\n" << session.Screen();
   EXPECT_TRUE(session.WaitForSettings(&HidesAnswer)) << "echo is not off again after fg";
   session.Type("hunter2\r");
-  const std::size_t prompted = session.WaitFor(texts::kPrompt, continued);
+  const std::size_t prompted = session.WaitFor(texts::kPrompt, askedAgain);
   ASSERT_NE(prompted, std::string::npos) << session.Screen();
   EXPECT_EQ(session.Screen().substr(continued, prompted - continued).find("hunter2"),
             std::string::npos)
       << session.Screen();
 
-  EndClientAndJobControl(session, continued);
+  EndClientAndJobControl(session, askedAgain);
   EXPECT_EQ(server.WaitForPeerClose(), "AUTH hunter2\r\nQUIT\r\nQUIT\r\n");
 }
 
@@ -372,16 +378,32 @@ TEST(PtyTest, LineBeingTypedComesBackAfterCtrlZAndFg) {
   EXPECT_EQ(server.WaitForPeerClose(), "ECHO abc\r\nQUIT\r\nQUIT\r\n");
 }
 
+// The client in a session of its own, so that the pseudo-terminal it reads and writes is not its
+// controlling terminal; its parent says how it ended.
+Command ClientInASessionOfItsOwn(std::uint16_t port) {
+  return {{"/bin/sh", "-c", R"(setsid "$0" --port "$1"; echo "client ended: $?")",
+           CORVANE_CLIENT_PATH, std::to_string(port)},
+          {"TERM=xterm"}};
+}
+
 // A signal sent to the client, at either prompt: it ends the client alone, as the signal does,
-// and the terminal is as it was before.
+// and the terminal is as it was before. No job control applies to a terminal that is not the
+// controlling one, so that one is put back too.
 struct SignalCase {
   int signalNumber;
   bool atPasswordPrompt;
+  bool sessionOfItsOwn = false;
 };
 
 std::ostream& operator<<(std::ostream& out, const SignalCase& param) {
   return out << ::strsignal(param.signalNumber)
-             << (param.atPasswordPrompt ? " at the password prompt" : " at the prompt");
+             << (param.atPasswordPrompt ? " at the password prompt" : " at the prompt")
+             << (param.sessionOfItsOwn ? " in a session of its own" : "");
+}
+
+std::string SignalCaseName(const ::testing::TestParamInfo<SignalCase>& info) {
+  return std::string(::sigabbrev_np(info.param.signalNumber)) +
+         (info.param.atPasswordPrompt ? "AtPasswordPrompt" : "AtPrompt");
 }
 
 class PtySignalTest : public ::testing::TestWithParam<SignalCase> {};
@@ -389,7 +411,8 @@ class PtySignalTest : public ::testing::TestWithParam<SignalCase> {};
 TEST_P(PtySignalTest, EndsTheClientAloneAndRestoresTheTerminal) {
   const SignalCase& param = GetParam();
   ScriptedServer server;
-  PtySession session(PlainParent(server.Port()));
+  PtySession session(param.sessionOfItsOwn ? ClientInASessionOfItsOwn(server.Port())
+                                           : PlainParent(server.Port()));
   const std::size_t asked = session.WaitFor(texts::kAskPassword);
   ASSERT_NE(asked, std::string::npos) << session.Screen();
   if (param.atPasswordPrompt) {
@@ -412,10 +435,14 @@ INSTANTIATE_TEST_SUITE_P(Signals, PtySignalTest,
                          ::testing::Values(SignalCase{SIGTERM, false}, SignalCase{SIGHUP, false},
                                            SignalCase{SIGINT, false}, SignalCase{SIGTERM, true},
                                            SignalCase{SIGHUP, true}),
-                         [](const ::testing::TestParamInfo<SignalCase>& info) {
-                           return std::string(::sigabbrev_np(info.param.signalNumber)) +
-                                  (info.param.atPasswordPrompt ? "AtPasswordPrompt" : "AtPrompt");
-                         });
+                         &SignalCaseName);
+
+INSTANTIATE_TEST_SUITE_P(NotControllingTerminal, PtySignalTest,
+                         ::testing::Values(SignalCase{SIGTERM, true, true},
+                                           SignalCase{SIGTERM, false, true},
+                                           SignalCase{SIGHUP, true, true},
+                                           SignalCase{SIGINT, false, true}),
+                         &SignalCaseName);
 
 TEST(PtyTest, CtrlDOnAnEmptyLineLeavesTheQuitReplyOnALineOfItsOwn) {
   ScriptedServer server(Replies({"+OK\r\n", "+OK\r\n"}));
@@ -481,5 +508,116 @@ INSTANTIATE_TEST_SUITE_P(
             {"ECHO", "\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80", kReplacement, kReplacement + "x",
              kReplacement, kReplacement + kReplacement + kReplacement}}),
     [](const ::testing::TestParamInfo<TypedLineCase>& info) { return info.param.name; });
+
+// The client on a terminal whose IUTF8 flag is off.
+Command ClientWithoutIutf8(std::uint16_t port) {
+  return {{"/bin/sh", "-c", R"(stty -iutf8 && exec "$0" --port "$1")", CORVANE_CLIENT_PATH,
+           std::to_string(port)},
+          {"TERM=xterm"}};
+}
+
+struct ErasedCharacterCase {
+  const char* name;
+  std::string character;
+};
+
+std::ostream& operator<<(std::ostream& out, const ErasedCharacterCase& param) {
+  return out << param.name;
+}
+
+class PtyPasswordEraseTest : public ::testing::TestWithParam<ErasedCharacterCase> {};
+
+// Backspace at the password prompt erases the whole character before it, whatever the
+// terminal's IUTF8 flag says; the flag is as it was afterwards.
+TEST_P(PtyPasswordEraseTest, BackspaceErasesAWholeCharacter) {
+  ScriptedServer server(Replies({"+OK\r\n", "+OK\r\n", "+OK\r\n"}));
+  PtySession session(ClientWithoutIutf8(server.Port()));
+  const std::size_t asked = session.WaitFor(texts::kAskPassword);
+  ASSERT_NE(asked, std::string::npos) << session.Screen();
+  ASSERT_TRUE(session.WaitForSettings(&HidesAnswer));
+  session.Type("p" + GetParam().character + "\x7f" + "w\r");
+  ASSERT_NE(AtEditorPrompt(session, asked), std::string::npos) << session.Screen();
+  session.Type("\r");
+  EXPECT_EQ(session.WaitForExit(), 0) << session.Screen();
+  EXPECT_EQ(session.Settings().c_iflag & IUTF8, 0u) << "IUTF8 is not off again";
+  EXPECT_EQ(server.WaitForPeerClose(), "AUTH pw\r\nQUIT\r\nQUIT\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Characters, PtyPasswordEraseTest,
+                         ::testing::Values(ErasedCharacterCase{"TwoBytes", "\xc3\xa9"},
+                                           ErasedCharacterCase{"ThreeBytes", "\xe2\x82\xac"},
+                                           ErasedCharacterCase{"FourBytes", "\xf0\x9f\x98\x80"}),
+                         [](const ::testing::TestParamInfo<ErasedCharacterCase>& info) {
+                           return info.param.name;
+                         });
+
+// Waits until a whole line waits in the input queue of the terminal that pid reads; false if
+// none came in time.
+bool LineQueuedFor(pid_t pid) {
+  const std::string input = "/proc/" + std::to_string(pid) + "/fd/0";
+  const UniqueFd terminal(::open(input.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK));
+  if (terminal.Get() < 0) return false;
+  pollfd p{terminal.Get(), POLLIN, 0};
+  return ::poll(&p, 1, 10'000) > 0;
+}
+
+// A stop the shell does not see (SIGSTOP), and keys typed while stopped: after the continue
+// the prompt is shown again and what was typed before it is discarded, a whole line included.
+TEST(PtyTest, PasswordTypedWhileStoppedIsDiscardedAndAskedAgain) {
+  ScriptedServer server(Replies({"+OK\r\n", "+OK\r\n", "+OK\r\n"}));
+  PtySession session(PlainParent(server.Port()));
+  const std::size_t asked = session.WaitFor(texts::kAskPassword);
+  ASSERT_NE(asked, std::string::npos) << session.Screen();
+  ASSERT_TRUE(session.WaitForSettings(&HidesAnswer));
+  const pid_t client = session.WaitForChild();
+  ASSERT_GT(client, 0);
+
+  ASSERT_EQ(::kill(client, SIGSTOP), 0);
+  session.Type("stale\r");
+  ASSERT_TRUE(LineQueuedFor(client));
+  ASSERT_EQ(::kill(client, SIGCONT), 0);
+
+  const std::size_t askedAgain = session.WaitFor(texts::kAskPassword, asked);
+  ASSERT_NE(askedAgain, std::string::npos) << "the prompt is not shown again\n" << session.Screen();
+  ASSERT_TRUE(session.WaitForSettings(&HidesAnswer));
+  session.Type("hunter2\r");
+  const std::size_t prompted = session.WaitFor(texts::kPrompt, askedAgain);
+  ASSERT_NE(prompted, std::string::npos) << session.Screen();
+  ASSERT_TRUE(session.WaitForSettings(&EditsLine));
+  session.Type("\r");
+  EXPECT_NE(session.WaitFor("client ended: 0", prompted), std::string::npos) << session.Screen();
+  EXPECT_EQ(server.WaitForPeerClose(), "AUTH hunter2\r\nQUIT\r\nQUIT\r\n");
+}
+
+// Ctrl-Z, bg, fg at the password prompt: in the background the client stops for input without
+// touching the terminal, and in the foreground again it asks afresh with echo off.
+TEST(PtyTest, PasswordPromptIsAskedAgainAfterBgAndFg) {
+  ScriptedServer server(Replies({"+OK\r\n", "+OK\r\n", "+OK\r\n"}));
+  PtySession session(JobControlShell());
+  // The job-control shell reports the stop for input at once, not at its next prompt.
+  ASSERT_NE(session.WaitFor(kJobShellPrompt), std::string::npos) << session.Screen();
+  session.Type("set -b\r");
+  const std::size_t started = StartClientUnderJobControl(session, server.Port());
+  ASSERT_NE(started, std::string::npos) << session.Screen();
+  const std::size_t asked = session.WaitFor(texts::kAskPassword, started);
+  ASSERT_NE(asked, std::string::npos) << session.Screen();
+  session.Type("\x1a");
+  const std::size_t stopped = session.WaitFor("Stopped", asked);
+  ASSERT_NE(session.WaitFor(kJobShellPrompt, stopped), std::string::npos) << session.Screen();
+  session.Type("bg\r");
+  const std::size_t waiting = session.WaitFor("Stopped", stopped);
+  ASSERT_NE(waiting, std::string::npos) << session.Screen();
+  session.Type("fg\r");  // read whether or not the prompt is shown again after the report
+  const std::size_t continued = session.WaitFor(ClientCommandLine(server.Port()), waiting);
+  ASSERT_NE(continued, std::string::npos) << session.Screen();
+
+  const std::size_t askedAgain = session.WaitFor(texts::kAskPassword, continued);
+  ASSERT_NE(askedAgain, std::string::npos) << "the prompt is not shown again\n" << session.Screen();
+  ASSERT_TRUE(session.WaitForSettings(&HidesAnswer)) << "echo is not off again after fg";
+  session.Type("hunter2\r");
+  EndClientAndJobControl(session, askedAgain);
+  EXPECT_EQ(session.Screen().find("hunter2", continued), std::string::npos) << session.Screen();
+  EXPECT_EQ(server.WaitForPeerClose(), "AUTH hunter2\r\nQUIT\r\nQUIT\r\n");
+}
 
 }  // namespace
