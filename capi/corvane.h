@@ -24,6 +24,12 @@
  * with its own free function, on any thread. The texts inside a record belong to the record.
  *
  * Calls with the same handle must not overlap; calls with different handles may.
+ *
+ * Nothing times out. To end a call that waits on the network (resolving the host, connecting,
+ * writing, reading), cancel its thread with pthread_cancel, of the default deferred type
+ * (asynchronous cancellation is not supported). The thread ends as cancelled, nothing leaks, and
+ * the handle's connection is given up: later calls with it answer their neutral result and
+ * DestroyClient ends it without waiting. A cancelled DestroyClient has ended its handle.
  */
 #ifndef CORVANE_H
 #define CORVANE_H

@@ -43,12 +43,16 @@ ClientHandle CreateClient(const char* host, std::int32_t port) {
 }
 
 void DestroyClient(ClientHandle handle) {
-  // A failing Dispose leaves the handle live; nothing is reported either way.
   Guarded(false, [&] {
     CorvaneClient* client = GetClientFromHandle(handle);
     if (client == nullptr) return false;
+    // The handle ends even when the thread is cancelled while QUIT waits for its reply: the
+    // caller cannot tell how far the call got.
+    struct Ender {
+      ClientHandle handle;
+      ~Ender() { Handles().Remove(handle); }
+    } ender{handle};
     client->Dispose();
-    Handles().Remove(handle);
     return true;
   });
 }

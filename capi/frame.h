@@ -4,9 +4,11 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "capi/registry.h"
 #include "client/byte_words.h"
+#include "client/cancellation.h"
 #include "client/corvane_client.h"
 #include "client/text.h"
 
@@ -51,20 +53,17 @@ class Text {
   std::string_view view_;
 };
 
-// Runs body under the one catch-all; any failure gives neutral and is dropped unreported.
+// Runs body under the one catch-all; any failure gives neutral and is dropped unreported. Not
+// noexcept: a thread cancelled inside a call unwinds through here to its end.
 template <typename Result, typename Body>
-Result Guarded(Result neutral, Body&& body) noexcept {
-  try {
-    return body();
-  } catch (...) {
-    return neutral;
-  }
+Result Guarded(Result neutral, Body&& body) {
+  return OrOnFailure(neutral, std::forward<Body>(body));
 }
 
 // The frame of every entry point with a handle: no client means the neutral result, with no
 // call into the client and no traffic.
 template <typename Result, typename Body>
-Result WithClient(ClientHandle handle, Result neutral, Body&& body) noexcept {
+Result WithClient(ClientHandle handle, Result neutral, Body&& body) {
   return Guarded(neutral, [&]() -> Result {
     CorvaneClient* client = GetClientFromHandle(handle);
     if (client == nullptr) return neutral;

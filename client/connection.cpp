@@ -10,7 +10,9 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <utility>
 
+#include "client/cancellation.h"
 #include "client/errors.h"
 
 namespace corvane {
@@ -25,12 +27,36 @@ std::string Endpoint(const std::string& host, std::int32_t port) {
   return (v6 ? "[" + host + "]" : host) + ":" + std::to_string(port);
 }
 
+// close is a cancellation point; here it must neither act (the callers are noexcept) nor leave
+// the descriptor open.
+void CloseSocket(int fd) noexcept {
+  CancellationHeldOff heldOff;
+  ::close(fd);
+}
+
+// Closes the socket of an attempt that fails, or whose thread is cancelled while it connects.
+class AttemptSocket {
+ public:
+  explicit AttemptSocket(int fd) noexcept : fd_(fd) {}
+  ~AttemptSocket() {
+    if (fd_ >= 0) CloseSocket(fd_);
+  }
+  AttemptSocket(const AttemptSocket&) = delete;
+  AttemptSocket& operator=(const AttemptSocket&) = delete;
+  int Keep() noexcept { return std::exchange(fd_, -1); }
+
+ private:
+  int fd_;
+};
+
 struct AddrInfoDeleter {
   void operator()(addrinfo* list) const noexcept { freeaddrinfo(list); }
 };
 using AddrInfoList = std::unique_ptr<addrinfo, AddrInfoDeleter>;
 
-// An address in text form is used as it is; any other host is resolved.
+// An address in text form is used as it is; any other host is resolved. Resolution stays
+// cancellable: it may wait for as long as the resolver's modules take, and glibc releases what it
+// holds when a thread is cancelled inside it.
 AddrInfoList Resolve(const std::string& host, std::int32_t port) {
   std::string service = std::to_string(port);
   addrinfo hints{};
@@ -112,20 +138,20 @@ TcpConnection::TcpConnection(const std::string& host, std::int32_t port) {
       lastError = errno;
       continue;
     }
+    AttemptSocket attempt(fd);
     int error = Connect(fd, target, targetLength);
     if (error == 0) {
-      socket_ = fd;
+      socket_ = attempt.Keep();
       connected_ = true;
       return;
     }
     lastError = error;
-    ::close(fd);
   }
   throw SocketError(Describe(lastError) + " (" + Endpoint(host, port) + ")", lastError);
 }
 
 TcpConnection::~TcpConnection() {
-  if (socket_ >= 0) ::close(socket_);
+  if (socket_ >= 0) CloseSocket(socket_);
 }
 
 int TcpConnection::ReleaseSocket() noexcept {
@@ -191,7 +217,7 @@ std::size_t NetworkStream::ReadSome(char* buffer, std::size_t capacity) {
 void NetworkStream::Close() noexcept {
   if (socket_ < 0) return;
   ::shutdown(socket_, SHUT_RDWR);
-  ::close(socket_);
+  CloseSocket(socket_);
   socket_ = -1;
 }
 

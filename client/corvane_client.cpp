@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "client/cancellation.h"
 #include "client/reply_gatherer.h"
 #include "client/reply_readers.h"
 #include "client/request.h"
@@ -49,11 +50,11 @@ bool CorvaneClient::Authenticate(std::string_view password) {
 
 void CorvaneClient::Dispose() {
   if (connection_.Connected()) {
-    try {
+    // The connection is going away; a failed goodbye changes nothing.
+    OrOnFailure(false, [&] {
       ExecuteCommand("QUIT");
-    } catch (...) {
-      // The connection is going away; a failed goodbye changes nothing.
-    }
+      return true;
+    });
   }
   stream_.Close();
   connection_.Dispose();

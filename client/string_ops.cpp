@@ -1,3 +1,4 @@
+#include "client/cancellation.h"
 #include "client/corvane_client.h"
 #include "client/reply_readers.h"
 
@@ -17,11 +18,8 @@ std::int32_t CorvaneClient::Delete(std::string_view key) {
 
 std::vector<std::string> CorvaneClient::Keys(std::string_view pattern) {
   // A caller cannot tell a failure from no matching keys; that is the contract of Keys.
-  try {
-    return replies::ReadKeyList(ExecuteCommand("KEYS", {pattern}));
-  } catch (...) {
-    return {};
-  }
+  return OrOnFailure(std::vector<std::string>{},
+                     [&] { return replies::ReadKeyList(ExecuteCommand("KEYS", {pattern})); });
 }
 
 }  // namespace corvane

@@ -6,6 +6,7 @@
 #include "show.h"
 
 static int failures;
+static int skips;
 static const char* context;
 
 static void Append(Shown* out, const char* text) {
@@ -156,4 +157,13 @@ void SetCheckContext(const char* text) {
 
 int CheckFailures(void) {
   return failures;
+}
+
+void CheckSkip(const char* why) {
+  printf("skipped: %s\n", why);
+  ++skips;
+}
+
+int CheckSkips(void) {
+  return skips;
 }

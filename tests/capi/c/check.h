@@ -31,5 +31,8 @@ int CheckServer(const void* server, const char* file, int line);
 /* The context line printed with a failure (a table row's name); NULL for none. */
 void SetCheckContext(const char* context);
 int CheckFailures(void);
+/* A test that cannot run here says why and counts as skipped. */
+void CheckSkip(const char* why);
+int CheckSkips(void);
 
 #endif

@@ -1,15 +1,18 @@
 #include "tests/capi/c/fixture.h"
 
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <exception>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "tests/support/scripted_server.h"
+#include "tests/support/sockets.h"
 #include "tests/support/test_server_process.h"
 
 using corvane::testing::ScriptedServer;
@@ -19,6 +22,8 @@ using corvane::testing::TestServerProcess;
 struct FixtureServer {
   std::unique_ptr<ScriptedServer> scripted;
   std::unique_ptr<TestServerProcess> process;
+  corvane::testing::Listener listener;  // FixtureFullListener: the listener and its one queued
+  corvane::testing::UniqueFd queued;    // connection
   std::string host = "127.0.0.1";
   std::string lastText;
 };
@@ -33,6 +38,8 @@ Step ToStep(const FixtureStep& step) {
       return corvane::testing::Send(step.bytes == nullptr ? "" : step.bytes);
     case FIXTURE_CLOSE:
       return corvane::testing::Close();
+    case FIXTURE_PAUSE:
+      return corvane::testing::Pause(std::chrono::milliseconds(step.count));
     case FIXTURE_RESET:
       break;
   }
@@ -72,6 +79,21 @@ FixtureServer* FixtureTestServer(const char* password) {
   }
 }
 
+FixtureServer* FixtureFullListener(void) {
+  try {
+    auto server = std::make_unique<FixtureServer>();
+    // Backlog 0 holds one connection; the kernel drops SYNs while its queue is full.
+    server->listener = corvane::testing::ListenTcp(server->host, 0, 0);
+    server->queued = corvane::testing::ConnectTcp(server->host, server->listener.port);
+    // The listener reads as ready once that connection is in its queue.
+    pollfd queue{server->listener.fd.Get(), POLLIN, 0};
+    if (::poll(&queue, 1, -1) != 1) return nullptr;
+    return server.release();
+  } catch (const std::exception&) {
+    return nullptr;
+  }
+}
+
 void FixtureStop(FixtureServer* server) {
   delete server;
 }
@@ -81,7 +103,8 @@ const char* FixtureHost(const FixtureServer* server) {
 }
 
 int32_t FixturePort(const FixtureServer* server) {
-  return server->scripted ? server->scripted->Port() : server->process->Port();
+  if (server->scripted) return server->scripted->Port();
+  return server->process ? server->process->Port() : server->listener.port;
 }
 
 const char* FixtureReceived(FixtureServer* server, size_t connection) {

@@ -15,7 +15,8 @@ typedef enum {
   FIXTURE_AWAIT_LINES, /* wait for `count` more request lines */
   FIXTURE_SEND,        /* write `bytes` */
   FIXTURE_CLOSE,       /* close the connection */
-  FIXTURE_RESET        /* reset the connection */
+  FIXTURE_RESET,       /* reset the connection */
+  FIXTURE_PAUSE        /* read nothing for `count` milliseconds, or until the server stops */
 } FixtureStepKind;
 
 typedef struct {
@@ -48,6 +49,11 @@ FixtureServer* StartPongServer(void);
  * `lines[i]` request lines (NULL: one each), then closes when the next line (the QUIT)
  * arrives. */
 FixtureServer* StartReplyServer(const char* const* replies, const size_t* lines, size_t count);
+
+/* A loopback listener whose backlog is full: one connection waits in its queue, never taken,
+ * so the SYNs of any further connect are dropped and that connect waits. No script: the
+ * received-text functions do not apply. */
+FixtureServer* FixtureFullListener(void);
 
 /* A loopback port where nothing listens. */
 int32_t FixtureClosedPort(void);

@@ -30,11 +30,34 @@ static const Test kTests[] = {
     {"RoundTripHashes", TestRoundTripHashes},
     {"RoundTripAuthentication", TestRoundTripAuthentication},
     {"RoundTripPipelining", TestRoundTripPipelining},
+    {"CancelledCalls", TestCancelledCalls},
 };
 
-static int Selected(const char* name, int argc, char** argv) {
+/* Run only when named: they change the process for good. */
+static const Test kAlone[] = {
+    {"CancelledResolution", TestCancelledResolution},
+};
+
+static int passed, failed, skipped;
+
+static void Run(const Test* test) {
+  const int failuresBefore = CheckFailures(), skipsBefore = CheckSkips();
+  test->run();
+  if (CheckFailures() != failuresBefore) {
+    ++failed;
+    printf("[ FAILED ] %s\n", test->name);
+  } else if (CheckSkips() != skipsBefore) {
+    ++skipped;
+    printf("[ skipped ] %s\n", test->name);
+  } else {
+    ++passed;
+    printf("[ passed ] %s\n", test->name);
+  }
+  fflush(stdout);
+}
+
+static int Named(const char* name, int argc, char** argv) {
   int i;
-  if (argc < 2) return 1;
   for (i = 1; i < argc; ++i) {
     if (strcmp(argv[i], name) == 0) return 1;
   }
@@ -43,20 +66,13 @@ static int Selected(const char* name, int argc, char** argv) {
 
 int main(int argc, char** argv) {
   size_t i;
-  int passed = 0, failed = 0, before;
   for (i = 0; i < sizeof kTests / sizeof kTests[0]; ++i) {
-    if (!Selected(kTests[i].name, argc, argv)) continue;
-    before = CheckFailures();
-    kTests[i].run();
-    if (CheckFailures() == before) {
-      ++passed;
-      printf("[ passed ] %s\n", kTests[i].name);
-    } else {
-      ++failed;
-      printf("[ FAILED ] %s\n", kTests[i].name);
-    }
-    fflush(stdout);
+    if (argc < 2 || Named(kTests[i].name, argc, argv)) Run(&kTests[i]);
   }
-  printf("%d passed, %d failed\n", passed, failed);
+  for (i = 0; i < sizeof kAlone / sizeof kAlone[0]; ++i) {
+    if (Named(kAlone[i].name, argc, argv)) Run(&kAlone[i]);
+  }
+  printf("%d passed, %d failed, %d skipped\n", passed, failed, skipped);
+  if (failed == 0 && passed == 0 && skipped > 0) return 77; /* ctest's skip */
   return failed == 0 && passed > 0 ? 0 : 1;
 }

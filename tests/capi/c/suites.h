@@ -21,5 +21,7 @@ void TestRoundTripLists(void);
 void TestRoundTripHashes(void);
 void TestRoundTripAuthentication(void);
 void TestRoundTripPipelining(void);
+void TestCancelledCalls(void);
+void TestCancelledResolution(void);
 
 #endif
