@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Follows the README in this checkout as a new user would: ./run.sh three times at once (with and
-# without a password, and --help), then `cmake --install build`, then the README's C example through pkg-config against
-# the installed library and a test server on port 6379, checking that it prints what the README
-# says. Uses ./build as run.sh does and leaves it there.
+# without a password, and --help), then `cmake --install build`, then the README's C example
+# through pkg-config against the installed library and a test server on port 6379, checking that
+# it prints what the README says. Uses ./build as run.sh does and leaves it there.
 #   tests/support/check_newcomer_path.sh
 set -euo pipefail
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
