@@ -6,13 +6,21 @@
 # if any; with one of them it talks to the server you name, and with --help/-? it only shows the
 # usage.
 # The build goes to ./build (Release), ready for `cmake --install build`; its log is shown only
-# when it fails.
+# when it fails. Runs started at once take turns at the build.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 build="$root/build"
 log="$build/run-build.log"
 mkdir -p "$build"
+# One run at a time installs and builds in this folder: two at once would break each other's
+# configure or link and write the same log. A second run waits here, then finds the build done.
+# The lock goes when the build is done, so a shell that is still running holds up nobody.
+exec {build_lock}>"$build/run.lock"
+if ! flock --nonblock "$build_lock"; then
+  echo "Waiting for the other ./run.sh building in $build ..." >&2
+  flock "$build_lock"
+fi
 bash "$root/.ci/install-deps" >&2
 
 configure=(cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release)
@@ -28,6 +36,7 @@ if ! { "${configure[@]}" && cmake --build "$build" --target "${targets[@]}" -j "
   echo "Build failed; the log above is also in $log" >&2
   exit 1
 fi
+exec {build_lock}>&-
 
 client="$build/shell/CorvaneClient"
 # The shell's own scan: --host and --password take the next argument whatever it is, one as the

@@ -1,7 +1,7 @@
 /*
  * corvane.h - C interface of the Corvane client library (libcorvane.so).
  *
- * Usable from C99 and C++. Every function uses the platform's standard calling convention
+ * Usable from C99 and C++98 on. Every function uses the platform's standard calling convention
  * (System V AMD64 on x86-64 Linux) and may be called on any thread.
  *
  * Types at the boundary:
@@ -69,11 +69,12 @@ typedef struct NativeDictionary {
 } NativeDictionary;
 
 /* Layout at the boundary: 16 bytes, alignment 8, fields at offsets 0 and 8. */
-#if defined(__cplusplus)
+#if defined(__cplusplus) && __cplusplus >= 201103L
 #define CORVANE_LAYOUT_CHECK(name, condition) static_assert(condition, #name)
 #define CORVANE_ALIGN_OF(type, probe) alignof(type)
 #else
-/* C has alignof only from C11: the offset after a char in a probe record tells it. */
+/* C has alignof only from C11, C++ from C++11: the offset after a char in a probe record tells
+   it. */
 typedef struct {
   char c;
   NativeStringList t;
@@ -87,10 +88,10 @@ typedef struct {
   NativeKeyValuePair t;
 } CorvaneAlignProbePair;
 #define CORVANE_ALIGN_OF(type, probe) offsetof(probe, t)
-#if defined(__STDC_VERSION__) && __STDC_VERSION__ >= 201112L
+#if !defined(__cplusplus) && defined(__STDC_VERSION__) && __STDC_VERSION__ >= 201112L
 #define CORVANE_LAYOUT_CHECK(name, condition) _Static_assert(condition, #name)
 #else
-/* C99: an array of negative size stops the compilation. */
+/* C99 and C++98: an array of negative size stops the compilation. */
 #define CORVANE_LAYOUT_CHECK(name, condition) \
   typedef char corvane_layout_check_##name[(condition) ? 1 : -1]
 #endif

@@ -1,2 +1,2 @@
-// Compiled as strict C++: the public header must be clean there.
+// Compiled as strict C++ in each standard: the public header must be clean there.
 #include <corvane.h>

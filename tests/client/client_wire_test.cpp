@@ -5,6 +5,7 @@
 #include <climits>
 #include <functional>
 #include <future>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,10 @@ struct WireCase {
   std::vector<std::string> arguments;
   std::string bytes;
 };
+
+void PrintTo(const WireCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class WireEncodingTest : public ::testing::TestWithParam<WireCase> {};
 
@@ -128,6 +133,10 @@ struct WordlessCase {
   std::string bytes;  // everything written, the PING included
   std::size_t lines;  // the lines in bytes
 };
+
+void PrintTo(const WordlessCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class WordlessLineTest : public ::testing::TestWithParam<WordlessCase> {};
 

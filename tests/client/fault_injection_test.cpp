@@ -91,6 +91,10 @@ struct FaultCase {
   std::string nextReply;               // the reply to one more command, when the server gives one
 };
 
+void PrintTo(const FaultCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class FaultInjectionTest : public ::testing::TestWithParam<FaultCase> {};
 
 // Sends the case's lines: one command, or a batch that fills on its last line.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <random>
 #include <string>
 
@@ -14,6 +15,10 @@ struct ScanCase {
   std::string bytes;
   std::size_t completeAt;  // length of the prefix that first holds every reply; npos: never
 };
+
+void PrintTo(const ScanCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 constexpr std::size_t kNever = std::string::npos;
 

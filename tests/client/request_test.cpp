@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,10 @@ struct EncodingCase {
   std::vector<std::string_view> arguments;
   std::string line;
 };
+
+void PrintTo(const EncodingCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class RequestLineTest : public ::testing::TestWithParam<EncodingCase> {};
 

@@ -4,6 +4,7 @@
 #include <unicode/ucnv.h>
 #include <unicode/ustring.h>
 
+#include <ostream>
 #include <string>
 
 namespace corvane::text {
@@ -14,6 +15,10 @@ struct DecodeCase {
   std::string bytes;
   std::string expected;
 };
+
+void PrintTo(const DecodeCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 const std::string kFffd = "\xEF\xBF\xBD";
 
@@ -124,6 +129,10 @@ struct UpperCase {
   std::string in;
   std::string out;
 };
+
+void PrintTo(const UpperCase& c, std::ostream* os) {
+  *os << ::testing::PrintToString(c.in) << " -> " << ::testing::PrintToString(c.out);
+}
 
 class ToUpperInvariantTest : public ::testing::TestWithParam<UpperCase> {};
 

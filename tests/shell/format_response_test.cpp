@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,10 @@ struct PrintCase {
   std::string reply;
   Lines printed;
 };
+
+void PrintTo(const PrintCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class FormatAndPrintResponseTest : public ::testing::TestWithParam<PrintCase> {};
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <numeric>
+#include <ostream>
 #include <string>
 
 #include "shell/program.h"
@@ -19,6 +20,10 @@ struct HelpCase {
   std::size_t writes;
   const std::string* text;
 };
+
+void PrintTo(const HelpCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class HelpTextTest : public ::testing::TestWithParam<HelpCase> {};
 

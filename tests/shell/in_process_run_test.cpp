@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,10 @@ struct FailureCase {
   std::string out;  // after the banner and the connection lines
   std::string received;
 };
+
+void PrintTo(const FailureCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class TerminalFailureTest : public ::testing::TestWithParam<FailureCase> {};
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <ostream>
 #include <string>
 
 #include "shell/port_number.h"
@@ -15,6 +16,10 @@ struct PortCase {
   std::string text;
   std::optional<std::int32_t> value;
 };
+
+void PrintTo(const PortCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class ParsePortNumberTest : public ::testing::TestWithParam<PortCase> {};
 

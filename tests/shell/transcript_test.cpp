@@ -2,6 +2,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <ostream>
 #include <regex>
 #include <string>
 #include <vector>
@@ -65,6 +66,10 @@ struct Transcript {
   std::string received;          // everything the server's one connection received
   std::size_t connections = 1;
 };
+
+void PrintTo(const Transcript& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class TranscriptTest : public ::testing::TestWithParam<Transcript> {};
 
@@ -308,6 +313,10 @@ struct ConnectFailureCase {
   std::string port;  // the same "{port}", or a number
 };
 
+void PrintTo(const ConnectFailureCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class ConnectFailureTest : public ::testing::TestWithParam<ConnectFailureCase> {};
 
 TEST_P(ConnectFailureTest, PrintsOneErrorLineAndEndsWithZero) {
@@ -339,6 +348,10 @@ struct ServerSession {
   std::string typed;
   std::string out;  // after the banner and the connection lines
 };
+
+void PrintTo(const ServerSession& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class TestServerSessionTest : public ::testing::TestWithParam<ServerSession> {};
 

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Follows the README in this checkout as a new user would: ./run.sh (with and without a
-# password), then `cmake --install build`, then the README's C example through pkg-config against
-# the installed library and a test server on port 6379, checking that it prints what the README
-# says. Uses ./build as run.sh does and leaves it there.
+# Follows the README in this checkout as a new user would: ./run.sh three times at once (with and
+# without a password, and --help), then `cmake --install build`, then the README's C example
+# through pkg-config against the installed library and a test server on port 6379, checking that
+# it prints what the README says. Uses ./build as run.sh does and leaves it there.
 #   tests/support/check_newcomer_path.sh
 set -euo pipefail
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
@@ -21,20 +21,40 @@ fail() {
   exit 1
 }
 
-# The shell's lines after the banner and the connection lines.
+# The shell's lines after the banner and the connection lines, into $work/<name>.out.
 shell_run() {
-  "$repo/run.sh" "$@" 2>"$work/run.err" | tail -n +7 || fail "run.sh $* failed: $(cat "$work/run.err")"
+  local name=$1
+  shift
+  "$repo/run.sh" "$@" 2>"$work/$name.err" | tail -n +7 >"$work/$name.out"
+}
+expect() {
+  local name=$1 want=$2
+  [[ $(cat "$work/$name.out") == "$want" ]] || fail "$name: got"$'\n'"$(cat "$work/$name.out")"
 }
 
+# Three runs at once, as from terminals in a fresh checkout: the second and third start once the
+# first has found its compilers, mid-configure, where configures at once break each other; they
+# must wait for the first one's build and then succeed too.
 # A password on the command line reaches the server run.sh starts: AUTH is accepted and the
 # commands after it run.
-got=$(printf 'SET k v\nGET k\n\n' | shell_run --password 'walnut 486')
-want=$'> +OK\n> +v\n> +OK\nDisconnected from server.'
-[[ $got == "$want" ]] || fail "./run.sh --password: got"$'\n'"$got"
+printf 'SET k v\nGET k\n\n' | shell_run password --password 'walnut 486' &
+password_pid=$!
+for _ in $(seq 1200); do
+  compgen -G "$repo/build/CMakeFiles/*/CMakeCXXCompiler.cmake" >/dev/null && break
+  sleep 0.02
+done
 # Without one the server asks for none: an empty answer at the prompt, then commands.
-got=$(printf '\nPING\n\n' | shell_run)
-want=$'Enter password (leave empty if no password required): > +PONG\n> +OK\nDisconnected from server.'
-[[ $got == "$want" ]] || fail "./run.sh: got"$'\n'"$got"
+printf '\nPING\n\n' | shell_run plain &
+plain_pid=$!
+# With --help it builds, shows the usage and starts no server.
+"$repo/run.sh" --help </dev/null >"$work/help.out" 2>"$work/help.err" &
+help_pid=$!
+wait "$password_pid" || fail "./run.sh --password failed: $(cat "$work/password.err")"
+wait "$plain_pid" || fail "./run.sh failed: $(cat "$work/plain.err")"
+wait "$help_pid" || fail "./run.sh --help failed: $(cat "$work/help.err")"
+grep -q 'Usage:' "$work/help.out" || fail "./run.sh --help: got"$'\n'"$(cat "$work/help.out")"
+expect password $'> +OK\n> +v\n> +OK\nDisconnected from server.'
+expect plain $'Enter password (leave empty if no password required): > +PONG\n> +OK\nDisconnected from server.'
 
 # The folder run.sh built installs.
 prefix=$work/prefix

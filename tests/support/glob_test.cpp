@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 namespace corvane::testserver {
@@ -12,6 +13,10 @@ struct GlobCase {
   const char* text;
   bool matches;
 };
+
+void PrintTo(const GlobCase& c, std::ostream* os) {
+  *os << ::testing::PrintToString(c.pattern) << " on " << ::testing::PrintToString(c.text);
+}
 
 class GlobMatchTest : public ::testing::TestWithParam<GlobCase> {};
 

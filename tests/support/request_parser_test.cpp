@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,10 @@ struct ParseCase {
   std::string line;
   std::optional<Words> words;  // nullopt: unbalanced quotes
 };
+
+void PrintTo(const ParseCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class ParseRequestLineTest : public ::testing::TestWithParam<ParseCase> {};
 

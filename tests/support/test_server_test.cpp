@@ -308,9 +308,8 @@ class LargeBatch : public ::testing::TestWithParam<bool> {};
 
 TEST_P(LargeBatch, IsReadWholeWhileItsRepliesBackUp) {
   constexpr int kKeys = 10000;
-  const auto padded = [](std::string text, std::size_t size, char fill) {
-    text.resize(size, fill);
-    return text;
+  const auto padded = [](const std::string& prefix, std::size_t size, char fill) {
+    return prefix + std::string(size - prefix.size(), fill);
   };
   const auto key = [&](int i) { return padded("key:" + std::to_string(i) + ":", 2048, 'k'); };
   const auto value = [&](int i) { return padded("value:" + std::to_string(i) + ":", 4096, 'v'); };

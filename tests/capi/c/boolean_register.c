@@ -1,65 +1,73 @@
-/* The boolean entry points as a caller sees them that reads the whole 32-bit return register.
- * This file declares them itself, with a 32-bit result, instead of including corvane.h; both
- * true and false must arrive as 0 or 1 in all 32 bits. */
+/* The boolean entry points as a caller sees them that reads the whole 32-bit return register,
+ * as a foreign-function interface declaring them with a 32-bit result does: each is looked up
+ * by name and called through that type. (Declaring them again here with it would clash with
+ * corvane.h's declarations in this program.) Both true and false must arrive as 0 or 1 in all
+ * 32 bits. */
+#include <corvane.h>
+#include <dlfcn.h>
 #include <stddef.h>
 #include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
 
 #include "check.h"
 #include "fixture.h"
 #include "suites.h"
 
-typedef void* Handle; /* pointer-sized, as the header's handle */
-
-Handle CreateClient(const char* host, int32_t port);
-void DestroyClient(Handle handle);
-uint32_t NativeAuthenticate(Handle handle, const char* password);
-uint32_t NativeStringSet(Handle handle, const char* key, const char* value);
-uint32_t NativeListSet(Handle handle, const char* key, int32_t index, const char* value);
-uint32_t NativeListTrim(Handle handle, const char* key, int32_t start, int32_t stop);
-uint32_t NativeHashSet(Handle handle, const char* key, const char* field, const char* value);
-uint32_t NativeHashDelete(Handle handle, const char* key, const char* field);
-uint32_t NativeHashFieldExists(Handle handle, const char* key, const char* field);
-uint32_t NativeHashMultiSet(Handle handle, const char* key, const char* fieldsAndValues);
-uint32_t NativeSetPipelineMode(Handle handle, uint8_t enabled);
-uint32_t NativeIsPipelineMode(Handle handle);
-uint32_t NativeSetBatchSize(Handle handle, int32_t size);
-
-/* One call of an entry point with fixed arguments. */
-typedef uint32_t (*BooleanCall)(Handle h);
-#define CALL(name, function, ...)    \
-  static uint32_t name(Handle h) {   \
-    return function(h, __VA_ARGS__); \
+/* The address of an entry point in the running program; there is no test without it. */
+static void* EntryPoint(const char* name) {
+  void* program = dlopen(NULL, RTLD_NOW);
+  void* address = program != NULL ? dlsym(program, name) : NULL;
+  if (program != NULL) dlclose(program);
+  if (address == NULL) {
+    fprintf(stderr, "%s is not in the program\n", name);
+    abort();
   }
-CALL(Authenticate, NativeAuthenticate, "pw")
-CALL(StringSet, NativeStringSet, "k", "v")
-CALL(ListSet, NativeListSet, "L", 0, "v")
-CALL(ListTrim, NativeListTrim, "L", 0, 1)
-CALL(HashSet, NativeHashSet, "H", "f", "v")
-CALL(HashDelete, NativeHashDelete, "H", "f")
-CALL(HashFieldExists, NativeHashFieldExists, "H", "f")
-CALL(HashMultiSet, NativeHashMultiSet, "H", "f v")
+  return address;
+}
+
+/* One call of an entry point with fixed arguments, its result read as 32 bits. */
+typedef uint32_t (*BooleanCall)(ClientHandle h);
+#define CALL(name, function, parameters, arguments) \
+  static uint32_t name(ClientHandle h) {            \
+    uint32_t(*wide) parameters;                     \
+    void* address = EntryPoint(#function);          \
+    memcpy(&wide, &address, sizeof wide);           \
+    return wide arguments;                          \
+  }
+CALL(Authenticate, NativeAuthenticate, (ClientHandle, const char*), (h, "pw"))
+CALL(StringSet, NativeStringSet, (ClientHandle, const char*, const char*), (h, "k", "v"))
+CALL(ListSet, NativeListSet, (ClientHandle, const char*, int32_t, const char*), (h, "L", 0, "v"))
+CALL(ListTrim, NativeListTrim, (ClientHandle, const char*, int32_t, int32_t), (h, "L", 0, 1))
+CALL(HashSet, NativeHashSet, (ClientHandle, const char*, const char*, const char*),
+     (h, "H", "f", "v"))
+CALL(HashDelete, NativeHashDelete, (ClientHandle, const char*, const char*), (h, "H", "f"))
+CALL(HashFieldExists, NativeHashFieldExists, (ClientHandle, const char*, const char*),
+     (h, "H", "f"))
+CALL(HashMultiSet, NativeHashMultiSet, (ClientHandle, const char*, const char*), (h, "H", "f v"))
 /* An odd count of pieces is refused before anything is sent. */
-CALL(HashMultiSetOdd, NativeHashMultiSet, "H", "f v g")
-CALL(SetPipelineModeOff, NativeSetPipelineMode, 0)
-CALL(SetBatchSize5, NativeSetBatchSize, 5)
-CALL(SetBatchSize0, NativeSetBatchSize, 0)
+CALL(HashMultiSetOdd, NativeHashMultiSet, (ClientHandle, const char*, const char*),
+     (h, "H", "f v g"))
+CALL(SetPipelineMode1, NativeSetPipelineMode, (ClientHandle, uint8_t), (h, 1))
+CALL(SetPipelineModeOff, NativeSetPipelineMode, (ClientHandle, uint8_t), (h, 0))
+CALL(IsPipelineMode, NativeIsPipelineMode, (ClientHandle), (h))
+CALL(SetBatchSize5, NativeSetBatchSize, (ClientHandle, int32_t), (h, 5))
+CALL(SetBatchSize0, NativeSetBatchSize, (ClientHandle, int32_t), (h, 0))
 #undef CALL
 
 /* Pipelining is left off, so that later calls are not queued. */
-static uint32_t SetPipelineModeOn(Handle h) {
-  uint32_t result = NativeSetPipelineMode(h, 1);
+static uint32_t SetPipelineModeOn(ClientHandle h) {
+  uint32_t result = SetPipelineMode1(h);
   NativeSetPipelineMode(h, 0);
   return result;
 }
-static uint32_t IsPipelineModeOn(Handle h) {
+static uint32_t IsPipelineModeOn(ClientHandle h) {
   uint32_t result;
   NativeSetPipelineMode(h, 1);
-  result = NativeIsPipelineMode(h);
+  result = IsPipelineMode(h);
   NativeSetPipelineMode(h, 0);
   return result;
-}
-static uint32_t IsPipelineModeOff(Handle h) {
-  return NativeIsPipelineMode(h);
 }
 
 typedef struct {
@@ -84,7 +92,7 @@ static const BooleanCase kCases[] = {
     {"NativeSetPipelineMode(1)", SetPipelineModeOn, "", NULL},
     {"NativeSetPipelineMode(0)", SetPipelineModeOff, "", NULL},
     {"NativeIsPipelineMode, on", IsPipelineModeOn, "", NULL},
-    {"NativeIsPipelineMode, off", IsPipelineModeOff, NULL, ""},
+    {"NativeIsPipelineMode, off", IsPipelineMode, NULL, ""},
     {"NativeSetBatchSize(5)", SetBatchSize5, "", NULL},
     {"NativeSetBatchSize(0)", SetBatchSize0, NULL, ""},
 };
@@ -100,7 +108,7 @@ static void CheckConnected(void) {
   size_t count = 0;
   int truth, i;
   FixtureServer* server;
-  Handle h;
+  ClientHandle h;
 
   for (truth = 1; truth >= 0; --truth) {
     for (i = 0; i < kCaseCount; ++i) {
@@ -126,7 +134,7 @@ static void CheckConnected(void) {
 }
 
 /* The neutral false: no client, whatever the arguments. */
-static void CheckNeutral(Handle h) {
+static void CheckNeutral(ClientHandle h) {
   int i;
   for (i = 0; i < kCaseCount; ++i) {
     SetCheckContext(kCases[i].name);
@@ -137,7 +145,7 @@ static void CheckNeutral(Handle h) {
 
 void TestBooleanRegister(void) {
   FixtureServer* server = StartPongServer();
-  Handle ended;
+  ClientHandle ended;
 
   CheckConnected();
   CheckNeutral(NULL);
