@@ -54,6 +54,11 @@ char* HeapText::Release() && {
     if (data_ == nullptr) throw std::bad_alloc();
   }
   data_[size_] = '\0';
+  if (capacity_ > size_) {
+    // The caller holds the text for as long as it likes: hand out no room beyond it. A large
+    // block shrinks where it stands; should realloc refuse, the larger block serves as well.
+    if (auto* exact = static_cast<char*>(std::realloc(data_, size_ + 1))) data_ = exact;
+  }
   size_ = capacity_ = 0;
   return std::exchange(data_, nullptr);
 }

@@ -27,8 +27,8 @@ class HeapText {
   // Bytes added by growing are unspecified.
   void resize(std::size_t size);
 
-  // The block with a NUL after the text (a one-byte block for the empty text); the caller owns it
-  // from then on, and this text is empty.
+  // The block of exactly the text and a NUL after it (a one-byte block for the empty text); the
+  // caller owns it from then on, and this text is empty.
   char* Release() &&;
 
  private:

@@ -154,6 +154,9 @@ TEST_P(FaultInjectionTest, EndsInAClearFailureOrWhatHadArrived) {
 }
 
 const std::string kHugeString = "$2147483648\r\n" + std::string(64 << 10, 'x');
+// Below a gigabyte, once reserved as soon as announced.
+const std::string kGigabyteString = "$1000000000\r\n" + std::string(64 << 10, 'x');
+const std::string kGigabyteStringPartly = "$1000000000\r\n" + std::string(24 << 20, 'x');
 const std::string kMillionDeep = Repeat("*1\r\n", 1000000);
 
 INSTANTIATE_TEST_SUITE_P(
@@ -175,6 +178,13 @@ INSTANTIATE_TEST_SUITE_P(
                   "*2147483647\r\n+a\r\n+b\r\n",
                   ""},
         FaultCase{"HugeStringThenClose", 1, {Send(kHugeString), Close()}, kHugeString, ""},
+        FaultCase{
+            "GigabyteStringThenClose", 1, {Send(kGigabyteString), Close()}, kGigabyteString, ""},
+        FaultCase{"GigabyteStringPartlyThenClose",
+                  1,
+                  {Send(kGigabyteStringPartly), Close()},
+                  kGigabyteStringPartly,
+                  ""},
         FaultCase{"MillionDeepArrayComplete",
                   1,
                   {Send(kMillionDeep + "+leaf\r\n"), AwaitLines(1), Send("+PONG\r\n")},

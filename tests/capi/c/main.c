@@ -17,6 +17,7 @@ static const Test kTests[] = {
     {"FailuresGiveNeutralResults", TestFailuresGiveNeutralResults},
     {"ResultsOutliveClient", TestResultsOutliveClient},
     {"LargeReplyComesBackWhole", TestLargeReplyComesBackWhole},
+    {"NativeTextsAreExactBlocks", TestNativeTextsAreExactBlocks},
     {"BooleanRegister", TestBooleanRegister},
     {"PipelineBatchOfThree", TestPipelineBatchOfThree},
     {"PipelineFlush", TestPipelineFlush},

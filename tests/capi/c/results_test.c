@@ -1,7 +1,11 @@
 /* What crosses the boundary: results that outlive their client, and large ones. */
+#define _POSIX_C_SOURCE 200809L
 
+#include <malloc.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
 #include "check.h"
 #include "fixture.h"
@@ -78,4 +82,112 @@ void TestLargeReplyComesBackWhole(void) {
     CloseSession(&session);
   }
   free(reply);
+}
+
+/* ---- Every native text is a block of its length and the NUL, not the room it was gathered
+ * in: a caller keeps no slack for as long as it holds a text. */
+
+enum { kExactValue = 3 << 20 }; /* larger than any one read */
+
+/* At most malloc's rounding above length + 1: a page for a mapped block. */
+static void CheckExactBlock(const char* text) {
+  char what[160];
+  size_t length, usable;
+  const size_t page = (size_t)sysconf(_SC_PAGESIZE);
+  if (!CHECK(text != NULL)) return;
+  length = strlen(text);
+  usable = malloc_usable_size((void*)text);
+  CHECK(length >= kExactValue);
+  snprintf(what, sizeof what, "a text of %lu bytes in a block of %lu usable bytes",
+           (unsigned long)length, (unsigned long)usable);
+  CheckTrue(usable <= length + 1 + page, what, __FILE__, __LINE__);
+}
+
+static void CheckText(char* text) {
+  CheckExactBlock(text);
+  NativeFreeString(text);
+}
+
+static void ExactExecute(ClientHandle h) {
+  CheckText(NativeExecuteCommand(h, "GET", "big"));
+}
+static void ExactStringGet(ClientHandle h) {
+  CheckText(NativeStringGet(h, "big"));
+}
+static void ExactKeys(ClientHandle h) {
+  CheckText(NativeKeys(h, NULL));
+}
+static void ExactLeftPop(ClientHandle h) {
+  CheckText(NativeListLeftPop(h, "L"));
+}
+static void ExactRightPop(ClientHandle h) {
+  CheckText(NativeListRightPop(h, "L"));
+}
+static void ExactListIndex(ClientHandle h) {
+  CheckText(NativeListIndex(h, "L", 0));
+}
+static void ExactHashGet(ClientHandle h) {
+  CheckText(NativeHashGet(h, "H", "f"));
+}
+static void ExactFlush(ClientHandle h) {
+  NativeSetPipelineMode(h, 1);
+  NativeFreeString(NativeExecuteCommand(h, "GET", "big"));
+  CheckText(NativeFlushPipeline(h));
+}
+static void ExactListRange(ClientHandle h) {
+  NativeStringList list = NativeListRange(h, "L", 0, -1);
+  if (CHECK_INT(list.Count, 1)) CheckExactBlock(list.Items[0]);
+  NativeFreeStringList(list);
+}
+static void ExactHashGetAll(ClientHandle h) {
+  NativeDictionary dictionary = NativeHashGetAll(h, "H");
+  if (CHECK_INT(dictionary.Count, 1)) CheckExactBlock(dictionary.Pairs[0].Value);
+  NativeFreeDictionary(dictionary);
+}
+
+typedef struct {
+  const char* name;
+  /* The reply is prefix, kExactValue bytes of 'x', suffix. */
+  const char* prefix;
+  const char* suffix;
+  void (*call)(ClientHandle handle);
+} ExactCase;
+
+static const ExactCase kExactCases[] = {
+    {"NativeExecuteCommand, simple string", "+", "\r\n", ExactExecute},
+    {"NativeExecuteCommand, bulk string", "$3145728\r\n", "\r\n", ExactExecute},
+    {"NativeFlushPipeline", "+", "\r\n", ExactFlush},
+    {"NativeStringGet", "+", "\r\n", ExactStringGet},
+    {"NativeKeys", "+", "\r\n", ExactKeys},
+    {"NativeListLeftPop", "+", "\r\n", ExactLeftPop},
+    {"NativeListRightPop", "+", "\r\n", ExactRightPop},
+    {"NativeListIndex", "+", "\r\n", ExactListIndex},
+    {"NativeHashGet", "+", "\r\n", ExactHashGet},
+    {"NativeListRange", "*1\r\n+", "\r\n", ExactListRange},
+    {"NativeHashGetAll", "*2\r\n+f\r\n+", "\r\n", ExactHashGetAll},
+};
+
+void TestNativeTextsAreExactBlocks(void) {
+  size_t i, prefix, suffix;
+  char* reply;
+  const char* replies[1];
+  Session session;
+  for (i = 0; i < sizeof kExactCases / sizeof kExactCases[0]; ++i) {
+    const ExactCase* row = &kExactCases[i];
+    SetCheckContext(row->name);
+    prefix = strlen(row->prefix);
+    suffix = strlen(row->suffix);
+    reply = malloc(prefix + kExactValue + suffix + 1);
+    if (!CHECK(reply != NULL)) break;
+    memcpy(reply, row->prefix, prefix);
+    memset(reply + prefix, 'x', kExactValue);
+    memcpy(reply + prefix + kExactValue, row->suffix, suffix + 1);
+    replies[0] = reply;
+    if (OPEN_SESSION(&session, replies, NULL, 1)) {
+      row->call(session.client);
+      CloseSession(&session);
+    }
+    free(reply);
+  }
+  SetCheckContext(NULL);
 }

@@ -7,6 +7,7 @@ void TestNeutralResults(void);
 void TestCreateAndDestroy(void);
 void TestResultsOutliveClient(void);
 void TestLargeReplyComesBackWhole(void);
+void TestNativeTextsAreExactBlocks(void);
 void TestBooleanRegister(void);
 void TestFailuresGiveNeutralResults(void);
 void TestPipelineBatchOfThree(void);
