@@ -6,6 +6,7 @@
 #include "client/reply_readers.h"
 #include "client/request.h"
 #include "client/text.h"
+#include "client/word_separators.h"
 
 namespace corvane {
 namespace {
@@ -13,22 +14,13 @@ namespace {
 constexpr std::string_view kQueuedAnswer = "+QUEUED\r\n";
 constexpr std::string_view kLineEnd = "\r\n";
 
-// The server splits a line into words at blanks, tabs, vertical tabs and form feeds, and answers
-// a line without words with nothing at all.
-bool OwesReply(std::string_view line) noexcept {
-  for (char c : line) {
-    if (c != ' ' && c != '\t' && c != '\v' && c != '\f') return true;
-  }
-  return false;
-}
-
 // The lines of text (each ending in CR LF) that owe a reply.
 std::uint64_t CountOwedReplies(std::string_view text) {
   std::uint64_t owed = 0;
   std::size_t start = 0;
   for (std::size_t end; (end = text.find(kLineEnd, start)) != std::string_view::npos;
        start = end + kLineEnd.size()) {
-    if (OwesReply(text.substr(start, end - start))) ++owed;
+    if (request::HasWord(text.substr(start, end - start))) ++owed;
   }
   return owed;
 }
@@ -93,7 +85,8 @@ Text CorvaneClient::Execute(std::string_view command, std::span<const std::strin
   const std::size_t lineStart = commandQueue_.size();
   request::AppendRequestLine(commandQueue_, command, arguments, request::LineEnd::kWith);
   const std::size_t lineSize = commandQueue_.size() - lineStart - kLineEnd.size();
-  if (OwesReply(std::string_view(commandQueue_).substr(lineStart, lineSize))) ++queuedReplies_;
+  if (request::HasWord(std::string_view(commandQueue_).substr(lineStart, lineSize)))
+    ++queuedReplies_;
   ++queuedLines_;
   if (pipelineMode_ && queuedLines_ < batchSize_) return Text(kQueuedAnswer);
   return Flush<Text>();

@@ -8,6 +8,7 @@
 #include "client/byte_words.h"
 #include "client/errors.h"
 #include "client/text.h"
+#include "client/word_separators.h"
 
 namespace corvane::request {
 namespace {
@@ -19,7 +20,8 @@ enum ByteClass : unsigned char { kNeedsQuotes = 1, kLineBreak = 2, kEscaped = 4 
 
 constexpr std::array<unsigned char, 256> kByteClasses = [] {
   std::array<unsigned char, 256> classes{};
-  for (unsigned char c : {' ', '\t', '\v', '\f', '\'', '\0'}) classes[c] = kNeedsQuotes;
+  for (char c : kWordSeparators) classes[static_cast<unsigned char>(c)] = kNeedsQuotes;
+  classes['\''] = classes['\0'] = kNeedsQuotes;
   classes['"'] = classes['\\'] = kNeedsQuotes | kEscaped;
   classes['\r'] = classes['\n'] = kNeedsQuotes | kLineBreak;
   return classes;

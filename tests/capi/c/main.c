@@ -30,6 +30,7 @@ static const Test kTests[] = {
     {"RoundTripHashes", TestRoundTripHashes},
     {"RoundTripAuthentication", TestRoundTripAuthentication},
     {"RoundTripPipelining", TestRoundTripPipelining},
+    {"RoundTripWordlessLines", TestRoundTripWordlessLines},
 };
 
 static int Selected(const char* name, int argc, char** argv) {

@@ -21,5 +21,6 @@ void TestRoundTripLists(void);
 void TestRoundTripHashes(void);
 void TestRoundTripAuthentication(void);
 void TestRoundTripPipelining(void);
+void TestRoundTripWordlessLines(void);
 
 #endif
