@@ -17,6 +17,7 @@ class ReplyScanner {
   void Reset(std::uint64_t replies);
 
   // Scans buffer from where the last call stopped. Returns true once every reply owed is whole.
+  // Throws CorvaneError for a bulk length or array count that does not fit in 64 signed bits.
   bool Feed(std::string_view buffer);
 
   bool Complete() const noexcept { return owed_ == 0; }
