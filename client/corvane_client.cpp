@@ -82,13 +82,8 @@ Text CorvaneClient::Execute(std::string_view command, std::span<const std::strin
     request::AppendRequestLine(line, command, arguments, request::LineEnd::kWith);
     return Exchange<Text>(line, 1);
   }
-  const std::size_t lineStart = commandQueue_.size();
-  request::AppendRequestLine(commandQueue_, command, arguments, request::LineEnd::kWith);
-  const std::size_t lineSize = commandQueue_.size() - lineStart - kLineEnd.size();
-  if (request::HasWord(std::string_view(commandQueue_).substr(lineStart, lineSize)))
-    ++queuedReplies_;
-  ++queuedLines_;
-  if (pipelineMode_ && queuedLines_ < batchSize_) return Text(kQueuedAnswer);
+  queue_.Append(command, arguments);
+  if (pipelineMode_ && queue_.Lines() < batchSize_) return Text(kQueuedAnswer);
   return Flush<Text>();
 }
 
@@ -102,19 +97,10 @@ std::string CorvaneClient::ProcessCommandQueue() {
 
 template <typename Text>
 Text CorvaneClient::Flush() {
-  if (queuedLines_ == 0) return {};
-  // The batch leaves the queue before the write: lines of a failed batch are never sent again.
-  std::string batch = std::move(commandQueue_);
-  commandQueue_.clear();
-  const std::uint64_t owed = queuedReplies_;
-  queuedLines_ = 0;
-  queuedReplies_ = 0;
-  Text reply = Exchange<Text>(batch, owed);
-  // Keep the room of ordinary batches for the next one; give back what a huge one took.
-  if (batch.capacity() <= kReceiveBufferSize) {
-    batch.clear();
-    commandQueue_.swap(batch);
-  }
+  if (queue_.Lines() == 0) return {};
+  CommandQueue::Batch batch = queue_.TakeAll();
+  Text reply = Exchange<Text>(batch.text, batch.owedReplies);
+  queue_.Recycle(std::move(batch.text));
   return reply;
 }
 
