@@ -20,7 +20,9 @@ enum ByteClass : unsigned char { kNeedsQuotes = 1, kLineBreak = 2, kEscaped = 4 
 
 constexpr std::array<unsigned char, 256> kByteClasses = [] {
   std::array<unsigned char, 256> classes{};
-  for (char c : kWordSeparators) classes[static_cast<unsigned char>(c)] = kNeedsQuotes;
+  for (int c = 0; c < 256; ++c) {
+    if (IsWordSeparator(static_cast<char>(c))) classes[c] = kNeedsQuotes;
+  }
   classes['\''] = classes['\0'] = kNeedsQuotes;
   classes['"'] = classes['\\'] = kNeedsQuotes | kEscaped;
   classes['\r'] = classes['\n'] = kNeedsQuotes | kLineBreak;

@@ -8,14 +8,16 @@
 // both go by this.
 namespace corvane::request {
 
-inline constexpr std::string_view kWordSeparators = " \t\v\f";
-
 constexpr bool IsWordSeparator(char c) noexcept {
-  return kWordSeparators.find(c) != std::string_view::npos;
+  return c == ' ' || c == '\t' || c == '\v' || c == '\f';
 }
 
+// Asked of every queued line, which almost always begins with its word.
 constexpr bool HasWord(std::string_view line) noexcept {
-  return line.find_first_not_of(kWordSeparators) != std::string_view::npos;
+  for (char c : line) {
+    if (!IsWordSeparator(c)) return true;
+  }
+  return false;
 }
 
 }  // namespace corvane::request
