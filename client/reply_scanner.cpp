@@ -37,14 +37,6 @@ bool ParseDecimal(std::string_view text, std::int64_t& value) {
 
 }  // namespace
 
-void ReplyScanner::Reset(std::uint64_t replies) {
-  owed_ = replies;
-  pos_ = 0;
-  searchFrom_ = 0;
-  bulkLeft_ = 0;
-  inBulk_ = false;
-}
-
 bool ReplyScanner::Feed(std::string_view buffer) {
   const char* data = buffer.data();
   const std::size_t size = buffer.size();

@@ -204,13 +204,6 @@ void AppendRequestLine(std::string& out, std::string_view command,
   }
 }
 
-std::string BuildRequestLine(std::string_view command,
-                             std::span<const std::string_view> arguments) {
-  std::string line;
-  AppendRequestLine(line, command, arguments);
-  return line;
-}
-
 std::vector<std::string> SplitCommandLine(std::string_view line) {
   std::vector<std::string> words;
   std::string word;

@@ -149,12 +149,6 @@ std::size_t CompleteCharactersLength(std::string_view bytes) noexcept {
   return size;
 }
 
-std::string ToUpperInvariant(std::string_view utf8) {
-  std::string out;
-  AppendUpperInvariant(out, utf8);
-  return out;
-}
-
 void AppendUpperInvariant(std::string& out, std::string_view utf8) {
   const std::size_t start = out.size();
   out.resize(start + utf8.size());

@@ -275,8 +275,9 @@ TEST_P(AllocationFailureTest, ARequestLineJoinsWholeOrNotAtAll) {
   const std::vector<std::string_view> arguments(c.arguments.begin(), c.arguments.end());
   const std::string before = "SET waiting line\r\nSET another one\r\n";
   for (request::LineEnd end : {request::LineEnd::kWithout, request::LineEnd::kWith}) {
-    const std::string whole = before + request::BuildRequestLine(c.command, arguments) +
-                              (end == request::LineEnd::kWith ? "\r\n" : "");
+    std::string line;
+    request::AppendRequestLine(line, c.command, arguments, end);
+    const std::string whole = before + line;
     for (int allowed = 0;; ++allowed) {
       ASSERT_LT(allowed, 20) << "a line should need few allocations";
       std::string out = before;
