@@ -331,11 +331,13 @@ TEST(ClientLifeDeathTest, FailedWaitIsReportedAsAWait) {
         CorvaneClient client("127.0.0.1", listener.port);
         rlimit limit{};
         getrlimit(RLIMIT_NOFILE, &limit);
-        limit.rlim_cur = 0;
-        setrlimit(RLIMIT_NOFILE, &limit);
+        rlimit none = limit;
+        none.rlim_cur = 0;
+        setrlimit(RLIMIT_NOFILE, &none);
         try {
           client.ExecuteCommand("SET", {"k", std::string(std::size_t{64} << 20, 'x')});
         } catch (const SocketError& e) {
+          setrlimit(RLIMIT_NOFILE, &limit);  // the sanitizers' checks need descriptors
           std::fprintf(stderr, "%s\n", e.what());
           std::_Exit(client.IsConnected() ? 4 : 3);
         }
