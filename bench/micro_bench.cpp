@@ -190,7 +190,9 @@ std::string BuildBatch(const std::vector<Command>& commands) {
   std::string batch;
   for (const Command& c : commands) {
     std::string_view arguments[] = {c.key, c.value};
-    batch.append(request::BuildRequestLine("set", arguments));
+    std::string line;
+    request::AppendRequestLine(line, "set", arguments);
+    batch.append(line);
     batch.append("\r\n");
   }
   return batch;

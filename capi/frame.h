@@ -26,7 +26,8 @@ class Text {
       return;
     }
     view_ = argument;
-    if (!IsAscii(view_)) CheckUtf8();
+    // Most arguments are ASCII, which is well-formed as it stands.
+    if (!words::IsAscii(view_.data(), view_.size())) CheckUtf8();
   }
   Text(const Text&) = delete;
   Text& operator=(const Text&) = delete;
@@ -37,17 +38,6 @@ class Text {
  private:
   // The rest of the check, out of line: replaces ill-formed UTF-8.
   void CheckUtf8();
-
-  // Most arguments are ASCII, which is well-formed as it stands: eight bytes at a time, the
-  // last word overlapping the one before it.
-  static bool IsAscii(std::string_view bytes) noexcept {
-    const char* p = bytes.data();
-    const std::size_t size = bytes.size();
-    if (size <= 8) return size == 0 || (words::Gather(p, size) & words::kHighs) == 0;
-    words::Word seen = 0;
-    for (std::size_t i = 0; i + 8 <= size; i += 8) seen |= words::Load(p + i);
-    return ((seen | words::Load(p + size - 8)) & words::kHighs) == 0;
-  }
 
   std::string decoded_;
   std::string_view view_;

@@ -90,24 +90,39 @@ inline Word UpperAscii(Word word) noexcept {
   return word ^ ((fromA & ~pastZ & kHighs) >> 2);
 }
 
+// The one walk over a text eight bytes at a time: visit(word, at) for the words that cover the
+// n bytes at p, n >= 1, in order, until visit returns false. Up to eight bytes are one gathered
+// word (at 0); a longer text is loaded at 0, 8, 16, ... and at n - 8, the last word overlapping
+// the one before, so that no byte past the text is read and none needs masking. True when visit
+// accepted every word.
+template <typename Visit>
+[[gnu::always_inline]] inline bool EveryWord(const char* p, std::size_t n, Visit&& visit) {
+  if (n <= 8) return visit(Gather(p, n), std::size_t{0});
+  if (n <= 16) return visit(Load(p), std::size_t{0}) && visit(Load(p + n - 8), n - 8);
+  for (std::size_t at = 0; at < n - 8; at += 8) {
+    if (!visit(Load(p + at), at)) return false;
+  }
+  return visit(Load(p + n - 8), n - 8);
+}
+
+// Every byte of the n at p is ASCII.
+inline bool IsAscii(const char* p, std::size_t n) noexcept {
+  return n == 0 || EveryWord(p, n, [](Word word, std::size_t) { return (word & kHighs) == 0; });
+}
+
 // Writes the uppercase of the n bytes at src to dst when they are all ASCII and none is a
 // control below the blank, the usual command word, in one pass; returns false for any other
 // bytes, dst partly written. Such text keeps its length under the mapping.
 inline bool WriteUpperPlainAscii(char* dst, const char* src, std::size_t n) noexcept {
-  if (n <= 8) {
-    if (n == 0) return true;
-    const Word word = Gather(src, n);
-    if (AnyBelowOrHigh(word, ' ')) return false;
-    Scatter(dst, UpperAscii(word), n);
-    return true;
-  }
-  for (std::size_t i = 0;; i += 8) {
-    const std::size_t at = i < n - 8 ? i : n - 8;  // the last word overlaps the one before
-    const Word word = Load(src + at);
-    if (AnyBelowOrHigh(word, ' ')) return false;
-    Store(dst + at, UpperAscii(word));
-    if (at == n - 8) return true;
-  }
+  return n == 0 || EveryWord(src, n, [&](Word word, std::size_t at) {
+           if (AnyBelowOrHigh(word, ' ')) return false;
+           if (n <= 8) {
+             Scatter(dst, UpperAscii(word), n);
+           } else {
+             Store(dst + at, UpperAscii(word));
+           }
+           return true;
+         });
 }
 
 // Writes n bytes, 1 <= n <= 16, read as the gathered word of a text of at most 8 bytes, else as

@@ -197,8 +197,9 @@ std::size_t NetworkStream::WriteAvailable(const char* bytes, std::size_t size) {
 NetworkStream::Readiness NetworkStream::Wait(bool forReading) {
   if (socket_ < 0) throw SocketError("Cannot write: the connection is closed", EBADF);
   pollfd waiter{socket_, static_cast<short>(forReading ? POLLOUT | POLLIN : POLLOUT), 0};
+  // Reading may be what it waits for: a failure here is neither the write's nor the read's.
   while (::poll(&waiter, 1, -1) < 0) {
-    if (errno != EINTR) Fail(errno, "Write failed");
+    if (errno != EINTR) Fail(errno, "Waiting on the connection failed");
   }
   const bool failed = (waiter.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0;
   return {failed || (waiter.revents & POLLOUT) != 0,

@@ -58,7 +58,6 @@ class NetworkStream {
   };
   Readiness Wait(bool forReading);
   void Close() noexcept;
-  bool IsClosed() const noexcept { return socket_ < 0; }
 
  private:
   [[noreturn]] void Fail(int error, const char* what);

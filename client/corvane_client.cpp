@@ -7,6 +7,7 @@
 #include "client/reply_readers.h"
 #include "client/request.h"
 #include "client/text.h"
+#include "client/word_separators.h"
 
 namespace corvane {
 namespace {
@@ -14,22 +15,13 @@ namespace {
 constexpr std::string_view kQueuedAnswer = "+QUEUED\r\n";
 constexpr std::string_view kLineEnd = "\r\n";
 
-// The server splits a line into words at blanks, tabs, vertical tabs and form feeds, and answers
-// a line without words with nothing at all.
-bool OwesReply(std::string_view line) noexcept {
-  for (char c : line) {
-    if (c != ' ' && c != '\t' && c != '\v' && c != '\f') return true;
-  }
-  return false;
-}
-
 // The lines of text (each ending in CR LF) that owe a reply.
 std::uint64_t CountOwedReplies(std::string_view text) {
   std::uint64_t owed = 0;
   std::size_t start = 0;
   for (std::size_t end; (end = text.find(kLineEnd, start)) != std::string_view::npos;
        start = end + kLineEnd.size()) {
-    if (OwesReply(text.substr(start, end - start))) ++owed;
+    if (request::HasWord(text.substr(start, end - start))) ++owed;
   }
   return owed;
 }
@@ -91,12 +83,8 @@ Text CorvaneClient::Execute(std::string_view command, std::span<const std::strin
     request::AppendRequestLine(line, command, arguments, request::LineEnd::kWith);
     return Exchange<Text>(line, 1);
   }
-  const std::size_t lineStart = commandQueue_.size();
-  request::AppendRequestLine(commandQueue_, command, arguments, request::LineEnd::kWith);
-  const std::size_t lineSize = commandQueue_.size() - lineStart - kLineEnd.size();
-  if (OwesReply(std::string_view(commandQueue_).substr(lineStart, lineSize))) ++queuedReplies_;
-  ++queuedLines_;
-  if (pipelineMode_ && queuedLines_ < batchSize_) return Text(kQueuedAnswer);
+  queue_.Append(command, arguments);
+  if (pipelineMode_ && queue_.Lines() < batchSize_) return Text(kQueuedAnswer);
   return Flush<Text>();
 }
 
@@ -110,19 +98,10 @@ std::string CorvaneClient::ProcessCommandQueue() {
 
 template <typename Text>
 Text CorvaneClient::Flush() {
-  if (queuedLines_ == 0) return {};
-  // The batch leaves the queue before the write: lines of a failed batch are never sent again.
-  std::string batch = std::move(commandQueue_);
-  commandQueue_.clear();
-  const std::uint64_t owed = queuedReplies_;
-  queuedLines_ = 0;
-  queuedReplies_ = 0;
-  Text reply = Exchange<Text>(batch, owed);
-  // Keep the room of ordinary batches for the next one; give back what a huge one took.
-  if (batch.capacity() <= kReceiveBufferSize) {
-    batch.clear();
-    commandQueue_.swap(batch);
-  }
+  if (queue_.Lines() == 0) return {};
+  CommandQueue::Batch batch = queue_.TakeAll();
+  Text reply = Exchange<Text>(batch.text, batch.owedReplies);
+  queue_.Recycle(std::move(batch.text));
   return reply;
 }
 

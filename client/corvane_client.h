@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "client/command_queue.h"
 #include "client/connection.h"
 #include "client/errors.h"
 #include "client/field_map.h"
@@ -64,7 +65,7 @@ class CorvaneClient final : public Disposable {
 
   std::int32_t BatchSize() const noexcept { return batchSize_; }
   std::int32_t MaxBatchSize() const noexcept { return maxBatchSize_; }
-  std::int32_t QueuedCommandCount() const noexcept { return queuedLines_; }
+  std::int32_t QueuedCommandCount() const noexcept { return queue_.Lines(); }
   bool PipelineMode() const noexcept { return pipelineMode_; }
   void SetPipelineMode(bool on) noexcept { pipelineMode_ = on; }
   bool IsAuthenticated() const noexcept { return isAuthenticated_; }
@@ -115,11 +116,7 @@ class CorvaneClient final : public Disposable {
   std::unique_ptr<char[]> receiveBuffer_;
   std::int32_t batchSize_ = 1000;
   const std::int32_t maxBatchSize_ = 10000;
-  // The waiting request lines, oldest first, kept as the batch text they will go out as: each
-  // line followed by CR LF. Always drained whole.
-  std::string commandQueue_;
-  std::int32_t queuedLines_ = 0;
-  std::uint64_t queuedReplies_ = 0;  // the waiting lines that owe a reply
+  CommandQueue queue_;
   bool pipelineMode_ = false;
   bool isAuthenticated_ = false;
 };

@@ -4,35 +4,38 @@
 #include <cstring>
 #include <limits>
 
+#include "client/errors.h"
+
 namespace corvane {
 namespace {
 
 // Caps what a hostile length or count can make us owe; still far beyond anything that arrives.
 constexpr std::uint64_t kCap = std::uint64_t{1} << 62;
 
-// A decimal number: optional minus sign, then one or more ASCII digits, nothing else.
+// A decimal number: optional minus sign, then one or more ASCII digits, nothing else. Each
+// digit is checked before it is taken in, so no run of digits wraps around; a number that does
+// not fit in 64 signed bits is a length or count no server means, and the framing is lost.
 bool ParseDecimal(std::string_view text, std::int64_t& value) {
-  bool negative = !text.empty() && text.front() == '-';
+  const bool negative = text.starts_with('-');
   if (negative) text.remove_prefix(1);
   if (text.empty()) return false;
+  const std::uint64_t limit =
+      std::uint64_t{std::numeric_limits<std::int64_t>::max()} + (negative ? 1 : 0);
   std::uint64_t magnitude = 0;
+  bool fits = true;
   for (char c : text) {
     if (c < '0' || c > '9') return false;
-    magnitude = std::min(kCap, magnitude * 10 + static_cast<std::uint64_t>(c - '0'));
+    const auto digit = static_cast<std::uint64_t>(c - '0');
+    fits = fits && magnitude <= (limit - digit) / 10;
+    if (fits) magnitude = magnitude * 10 + digit;
   }
-  value = negative ? -static_cast<std::int64_t>(magnitude) : static_cast<std::int64_t>(magnitude);
+  if (!fits) throw CorvaneError("Ill-formed reply: a length or count beyond 64 bits");
+  // Modular: the magnitude 2^63 of the smallest value negates onto it.
+  value = static_cast<std::int64_t>(negative ? 0 - magnitude : magnitude);
   return true;
 }
 
 }  // namespace
-
-void ReplyScanner::Reset(std::uint64_t replies) {
-  owed_ = replies;
-  pos_ = 0;
-  searchFrom_ = 0;
-  bulkLeft_ = 0;
-  inBulk_ = false;
-}
 
 bool ReplyScanner::Feed(std::string_view buffer) {
   const char* data = buffer.data();

@@ -12,15 +12,12 @@ namespace corvane {
 // its size. Nested arrays need no recursion: an array header of n elements simply owes n more.
 class ReplyScanner {
  public:
-  explicit ReplyScanner(std::uint64_t replies = 0) { Reset(replies); }
-
-  void Reset(std::uint64_t replies);
+  explicit ReplyScanner(std::uint64_t replies) : owed_(replies) {}
 
   // Scans buffer from where the last call stopped. Returns true once every reply owed is whole.
+  // Throws CorvaneError for a bulk length or array count that does not fit in 64 signed bits.
   bool Feed(std::string_view buffer);
 
-  bool Complete() const noexcept { return owed_ == 0; }
-  std::uint64_t Owed() const noexcept { return owed_; }
   // The bytes a bulk string being received has announced and not yet delivered (its CR LF
   // included); 0 outside one.
   std::uint64_t AnnouncedBytesLeft() const noexcept { return inBulk_ ? bulkLeft_ : 0; }

@@ -8,6 +8,7 @@
 #include "client/byte_words.h"
 #include "client/errors.h"
 #include "client/text.h"
+#include "client/word_separators.h"
 
 namespace corvane::request {
 namespace {
@@ -19,7 +20,10 @@ enum ByteClass : unsigned char { kNeedsQuotes = 1, kLineBreak = 2, kEscaped = 4 
 
 constexpr std::array<unsigned char, 256> kByteClasses = [] {
   std::array<unsigned char, 256> classes{};
-  for (unsigned char c : {' ', '\t', '\v', '\f', '\'', '\0'}) classes[c] = kNeedsQuotes;
+  for (int c = 0; c < 256; ++c) {
+    if (IsWordSeparator(static_cast<char>(c))) classes[c] = kNeedsQuotes;
+  }
+  classes['\''] = classes['\0'] = kNeedsQuotes;
   classes['"'] = classes['\\'] = kNeedsQuotes | kEscaped;
   classes['\r'] = classes['\n'] = kNeedsQuotes | kLineBreak;
   return classes;
@@ -48,13 +52,10 @@ words::Word MayHoldClassed(words::Word word) noexcept {
 }
 
 [[gnu::noinline]] Scan ClassifyLong(std::string_view text) noexcept {
-  const char* p = text.data();
-  const std::size_t n = text.size();
-  for (std::size_t i = 0;; i += 8) {
-    const std::size_t at = std::min(i, n - 8);  // the last word overlaps the one before
-    if (MayHoldClassed(words::Load(p + at))) return ScanEachByte(text);
-    if (at == n - 8) return {};
-  }
+  const bool plain = words::EveryWord(text.data(), text.size(), [](words::Word word, std::size_t) {
+    return !MayHoldClassed(word);
+  });
+  return plain ? Scan{} : ScanEachByte(text);
 }
 
 // Inlined into the encoding of every argument: most are short, are read into two words once for
@@ -62,19 +63,17 @@ words::Word MayHoldClassed(words::Word word) noexcept {
 // it would vanish from the line.
 [[gnu::always_inline]] inline Scan Classify(std::string_view text, words::Word& first,
                                             words::Word& last) noexcept {
-  const char* p = text.data();
   const std::size_t n = text.size();
-  words::Word any;
+  if (n == 0) return {kNeedsQuotes, 0};
   if (n > 16) return ClassifyLong(text);
-  if (n > 8) {
-    first = words::Load(p);
-    last = words::Load(p + n - 8);
-    any = MayHoldClassed(first) | MayHoldClassed(last);
-  } else {
-    if (n == 0) return {kNeedsQuotes, 0};
-    first = last = words::Gather(p, n);
-    any = MayHoldClassed(first);
-  }
+  // Every word is read, also after one that may hold a classed byte: that one may turn out
+  // plain, and then the copy needs them all.
+  words::Word any = 0;
+  words::EveryWord(text.data(), n, [&](words::Word word, std::size_t at) {
+    (at == 0 ? first : last) = word;
+    any |= MayHoldClassed(word);
+    return true;
+  });
   return any ? ScanEachByte(text) : Scan{};
 }
 
@@ -203,13 +202,6 @@ void AppendRequestLine(std::string& out, std::string_view command,
     out.resize(start);  // a refused or half-built line leaves no trace
     throw;
   }
-}
-
-std::string BuildRequestLine(std::string_view command,
-                             std::span<const std::string_view> arguments) {
-  std::string line;
-  AppendRequestLine(line, command, arguments);
-  return line;
 }
 
 std::vector<std::string> SplitCommandLine(std::string_view line) {

@@ -16,12 +16,10 @@ std::string QuoteIfNeeded(std::string_view argument);
 
 bool HasLineBreak(std::string_view text);
 
-// The upper-cased command, then a blank and the encoded form of each argument; no line end.
-// Throws CorvaneError when the command or an argument holds CR or LF.
-std::string BuildRequestLine(std::string_view command, std::span<const std::string_view> arguments);
-// The same line appended to out, with CR LF after it when asked, so that line and line end join
-// out together or not at all. On any failure, a refusal or running out of memory, out is left
-// as it was.
+// Appends to out the upper-cased command, then a blank and the encoded form of each argument,
+// with CR LF after it when asked, so that line and line end join out together or not at all.
+// Throws CorvaneError when the command or an argument holds CR or LF; on any failure, a refusal
+// or running out of memory, out is left as it was.
 enum class LineEnd : bool { kWithout, kWith };
 void AppendRequestLine(std::string& out, std::string_view command,
                        std::span<const std::string_view> arguments,

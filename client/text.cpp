@@ -26,14 +26,8 @@ char AsciiUpper(char c) noexcept {
 // arguments, are looked at in one or two words and no loop.
 [[gnu::always_inline]] inline std::size_t SkipAscii(const char* s, std::size_t i,
                                                     std::size_t size) {
-  const std::size_t n = size - i;
-  if (n <= 16) {
-    if (n == 0) return size;
-    const words::Word all =
-        n > 8 ? words::Load(s + i) | words::Load(s + size - 8) : words::Gather(s + i, n);
-    if ((all & words::kHighs) == 0) return size;
-  } else {
 #if defined(__SSE2__)
+  if (size - i > 16) {
     while (i + 64 <= size) {
       const auto* p = reinterpret_cast<const __m128i*>(s + i);
       __m128i any = _mm_or_si128(_mm_or_si128(_mm_loadu_si128(p), _mm_loadu_si128(p + 1)),
@@ -41,14 +35,20 @@ char AsciiUpper(char c) noexcept {
       if (_mm_movemask_epi8(any) != 0) break;
       i += 64;
     }
-#endif
-    for (; i + 8 <= size; i += 8) {
-      const words::Word word = words::Load(s + i);
-      if (word & words::kHighs) return i + words::FirstHigh(word);
-    }
-    // The last bytes, in the word that ends the text: all before them were looked at.
-    if (i == size || (words::Load(s + size - 8) & words::kHighs) == 0) return size;
   }
+#endif
+  if (i == size) return size;
+  words::Word high = 0;
+  std::size_t at = 0;
+  const bool ascii = words::EveryWord(s + i, size - i, [&](words::Word word, std::size_t offset) {
+    high = word & words::kHighs;
+    at = offset;
+    return high == 0;
+  });
+  if (ascii) return size;
+  // A loaded word holds the text's own bytes, the ones before it all ASCII; a gathered one
+  // repeats some of them.
+  if (size - i > 8) return i + at + words::FirstHigh(high);
   while (static_cast<unsigned char>(s[i]) < 0x80) ++i;
   return i;
 }
@@ -147,12 +147,6 @@ std::size_t CompleteCharactersLength(std::string_view bytes) noexcept {
     return length > back ? size - back : size;
   }
   return size;
-}
-
-std::string ToUpperInvariant(std::string_view utf8) {
-  std::string out;
-  AppendUpperInvariant(out, utf8);
-  return out;
 }
 
 void AppendUpperInvariant(std::string& out, std::string_view utf8) {

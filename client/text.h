@@ -5,8 +5,9 @@
 #include <string>
 #include <string_view>
 
-// Unicode text handling. Texts inside the program are well-formed UTF-8 std::strings; bytes from
-// the network, the terminal or a foreign caller pass through DecodeUtf8 once, where they enter.
+// Unicode text handling. Texts inside the program are well-formed UTF-8 std::strings: bytes from
+// the network, the terminal or a foreign caller are made so where they enter. Replies and C
+// arguments, nearly always well-formed, are checked first, and only what is not is decoded.
 namespace corvane::text {
 
 // Decodes bytes as UTF-8: well-formed sequences pass through, each maximal ill-formed subpart
@@ -24,7 +25,6 @@ std::size_t CompleteCharactersLength(std::string_view bytes) noexcept;
 
 // Simple, culture-independent uppercase mapping of each character. A character outside ASCII
 // never maps into ASCII (U+0131 and U+017F stay), and U+00DF has no simple mapping.
-std::string ToUpperInvariant(std::string_view utf8);
 void AppendUpperInvariant(std::string& out, std::string_view utf8);
 
 // Characters with the Unicode White_Space property.

@@ -1,8 +1,11 @@
 // The client core on the wire: the exact bytes it writes, and what it makes of what it reads.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 
 #include <climits>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <future>
 #include <ostream>
@@ -11,6 +14,7 @@
 
 #include "client/corvane_client.h"
 #include "tests/support/scripted_server.h"
+#include "tests/support/sockets.h"
 
 namespace corvane {
 namespace {
@@ -324,6 +328,31 @@ TEST(ClientLifeTest, WritingToAGonePeerFailsWithoutKillingTheProcess) {
   EXPECT_FALSE(client.IsConnected());
   EXPECT_THROW(client.ExecuteCommand("GET", {"a"}), CorvaneError);
   client.Dispose();
+}
+
+// While a batch waits for the socket to take more, the client also waits for replies: a failure
+// of that wait is no write failure. No descriptor may be waited on once RLIMIT_NOFILE is 0, so
+// the wait of a large write to a peer that never reads fails; in a child, which may lose it.
+TEST(ClientLifeDeathTest, FailedWaitIsReportedAsAWait) {
+  const testing::Listener listener = testing::ListenTcp("127.0.0.1", 0);  // never accepts
+  EXPECT_EXIT(
+      {
+        CorvaneClient client("127.0.0.1", listener.port);
+        rlimit limit{};
+        getrlimit(RLIMIT_NOFILE, &limit);
+        rlimit none = limit;
+        none.rlim_cur = 0;
+        setrlimit(RLIMIT_NOFILE, &none);
+        try {
+          client.ExecuteCommand("SET", {"k", std::string(std::size_t{64} << 20, 'x')});
+        } catch (const SocketError& e) {
+          setrlimit(RLIMIT_NOFILE, &limit);  // the sanitizers' checks need descriptors
+          std::fprintf(stderr, "%s\n", e.what());
+          std::_Exit(client.IsConnected() ? 4 : 3);
+        }
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(3), "Waiting on the connection failed: Invalid argument");
 }
 
 TEST(ClientLifeTest, ResetMovesToNotConnected) {

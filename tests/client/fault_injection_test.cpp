@@ -83,6 +83,17 @@ std::string Repeat(std::string_view piece, std::size_t times) {
   return out;
 }
 
+// A broken connection refuses every further command, so none can take the rest of a reply.
+void ExpectGivenUp(CorvaneClient& client) {
+  EXPECT_FALSE(client.IsConnected());
+  try {
+    client.ExecuteCommand("GET", {"k"});
+    ADD_FAILURE() << "the connection must be given up";
+  } catch (const CorvaneError& e) {
+    EXPECT_STREQ(e.what(), "Not connected to server");
+  }
+}
+
 struct FaultCase {
   const char* name;
   int lines;                 // request lines in the one write (a pipelined batch when > 1)
@@ -134,13 +145,7 @@ TEST_P(FaultInjectionTest, EndsInAClearFailureOrWhatHadArrived) {
   } else {
     EXPECT_FALSE(reply.has_value());
     EXPECT_FALSE(failure.empty());
-    EXPECT_FALSE(client.IsConnected());
-    try {
-      client.ExecuteCommand("GET", {"k"});
-      ADD_FAILURE() << "a broken connection must refuse further commands";
-    } catch (const CorvaneError& e) {
-      EXPECT_STREQ(e.what(), "Not connected to server");
-    }
+    ExpectGivenUp(client);
   }
   // What the client holds grows with what arrived, never with what was announced.
   const std::size_t arrivedSize = c.arrived ? c.arrived->size() : 0;
@@ -213,17 +218,57 @@ TEST(HostileReplyTest, FailureWhileGatheringGivesUpTheConnection) {
   failFrom = 2 << 20;
   EXPECT_THROW(client.ExecuteCommand("BULK", {"4000000"}), std::bad_alloc);
   failFrom = 0;
-  EXPECT_FALSE(client.IsConnected());
   EXPECT_EQ(client.QueuedCommandCount(), 0);
-  try {
-    client.ExecuteCommand("ECHO", {"next"});
-    ADD_FAILURE() << "the connection must be given up";
-  } catch (const CorvaneError& e) {
-    EXPECT_STREQ(e.what(), "Not connected to server");
-  }
+  ExpectGivenUp(client);
   client.Dispose();
   EXPECT_EQ(server.WaitForPeerClose(), request);
 }
+
+struct LengthCase {
+  const char* name;
+  std::string reply;  // sent whole, then the server closes its side
+  bool fits;          // the length or count fits in 64 signed bits
+};
+
+void PrintTo(const LengthCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class OutOfRangeLengthTest : public ::testing::TestWithParam<LengthCase> {};
+
+// A bulk length or array count beyond 64 signed bits is an ill-formed reply: the call fails and
+// the connection is given up, so no later call can take what follows as its own. One that fits
+// is read as announced, however far beyond what arrives.
+TEST_P(OutOfRangeLengthTest, IsAnIllFormedReply) {
+  const LengthCase& c = GetParam();
+  ScriptedServer server({AwaitLines(1), Send(c.reply), Close()});
+  CorvaneClient client(server.Host(), server.Port());
+  if (c.fits) {
+    EXPECT_EQ(client.ExecuteCommand("GET", {"k"}), c.reply);
+    EXPECT_TRUE(client.IsConnected());
+    client.Dispose();
+    return;
+  }
+  EXPECT_THROW(client.ExecuteCommand("GET", {"k"}), CorvaneError);
+  ExpectGivenUp(client);
+  client.Dispose();
+  EXPECT_EQ(server.WaitForPeerClose(), "GET k\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lengths, OutOfRangeLengthTest,
+    ::testing::Values(
+        // 2^64 + 4 and 2^64 + 1: wrapped around, they would read as 4 and 1.
+        LengthCase{"BulkWrapsToFour", "$18446744073709551620\r\nabcd\r\n", false},
+        LengthCase{"ArrayWrapsToOne", "*18446744073709551617\r\n", false},
+        LengthCase{"BulkOnePastTheLargest", "$9223372036854775808\r\n", false},
+        LengthCase{"ArrayOnePastTheSmallest", "*-9223372036854775809\r\n", false},
+        LengthCase{"NestedArrayCount", "*2\r\n*99999999999999999999999\r\n", false},
+        LengthCase{"ManyDigits", "$" + std::string(300, '9') + "\r\n", false},
+        LengthCase{"LeadingZerosStillFit", "$" + std::string(40, '0') + "1\r\nx\r\n", true},
+        LengthCase{"LargestBulk", "$9223372036854775807\r\nabc\r\n", true},
+        LengthCase{"SmallestArrayIsNil", "*-9223372036854775808\r\n", true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct LineCase {
   const char* name;
@@ -244,8 +289,9 @@ TEST_P(AllocationFailureTest, ARequestLineJoinsWholeOrNotAtAll) {
   const std::vector<std::string_view> arguments(c.arguments.begin(), c.arguments.end());
   const std::string before = "SET waiting line\r\nSET another one\r\n";
   for (request::LineEnd end : {request::LineEnd::kWithout, request::LineEnd::kWith}) {
-    const std::string whole = before + request::BuildRequestLine(c.command, arguments) +
-                              (end == request::LineEnd::kWith ? "\r\n" : "");
+    std::string line;
+    request::AppendRequestLine(line, c.command, arguments, end);
+    const std::string whole = before + line;
     for (int allowed = 0;; ++allowed) {
       ASSERT_LT(allowed, 20) << "a line should need few allocations";
       std::string out = before;

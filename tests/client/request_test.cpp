@@ -3,13 +3,25 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "client/errors.h"
 
 namespace corvane::request {
 namespace {
+
+// The request line as the queue takes it: appended after a waiting line, which stays as it was,
+// and followed by CR LF.
+std::string QueuedLine(std::string_view command, std::span<const std::string_view> arguments) {
+  const std::string waiting = "SET waiting line\r\n";
+  std::string queue = waiting;
+  AppendRequestLine(queue, command, arguments, LineEnd::kWith);
+  EXPECT_TRUE(queue.starts_with(waiting) && queue.ends_with("\r\n")) << queue;
+  return queue.substr(waiting.size(), queue.size() - waiting.size() - 2);
+}
 
 struct EncodingCase {
   const char* name;
@@ -26,7 +38,7 @@ class RequestLineTest : public ::testing::TestWithParam<EncodingCase> {};
 
 TEST_P(RequestLineTest, EncodesEveryArgumentSoTheServerGetsItBack) {
   const EncodingCase& c = GetParam();
-  EXPECT_EQ(BuildRequestLine(c.command, c.arguments), c.line);
+  EXPECT_EQ(QueuedLine(c.command, c.arguments), c.line);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -86,7 +98,7 @@ TEST(RequestLineTest, RefusesLineBreaksAnywhere) {
       {"SET", {"k", "abcdefghijklmnop\n"}},
       {"LONGER COMMAND\n", {}}};
   for (const auto& [command, arguments] : refused) {
-    EXPECT_THROW(BuildRequestLine(command, arguments), CorvaneError) << command;
+    EXPECT_THROW(QueuedLine(command, arguments), CorvaneError) << command;
   }
 }
 
@@ -107,20 +119,20 @@ TEST(RequestLineTest, SeesEachArgumentByteAtEveryPlaceOfEveryLength) {
         std::string escaped = argument;
         if (c == '"' || c == '\\') escaped.insert(at, 1, '\\');
         const std::string_view arguments[] = {argument};
-        EXPECT_EQ(BuildRequestLine("SET", arguments), "SET \"" + escaped + "\"")
+        EXPECT_EQ(QueuedLine("SET", arguments), "SET \"" + escaped + "\"")
             << length << " " << at << " " << int{c};
         EXPECT_EQ(QuoteIfNeeded(argument), "\"" + escaped + "\"");
       }
       for (char c : {'!', '&', '(', '[', ']', '~', '\x7F', '\x80', '\xFF'}) {
         argument[at] = c;
         const std::string_view arguments[] = {"k", argument};
-        EXPECT_EQ(BuildRequestLine("SET", arguments), "SET k " + argument)
+        EXPECT_EQ(QueuedLine("SET", arguments), "SET k " + argument)
             << length << " " << at << " " << int{c};
       }
       for (char c : {'\r', '\n'}) {
         argument[at] = c;
         const std::string_view arguments[] = {"k", argument};
-        EXPECT_THROW(BuildRequestLine("SET", arguments), CorvaneError) << length << " " << at;
+        EXPECT_THROW(QueuedLine("SET", arguments), CorvaneError) << length << " " << at;
         EXPECT_TRUE(HasLineBreak(argument));
       }
     }
@@ -136,20 +148,20 @@ TEST(RequestLineTest, UpperCasesCommandWordsOfEveryLength) {
   };
   for (std::size_t length = 0; length <= 30; ++length) {
     const std::string word = Distinct(length);
-    EXPECT_EQ(BuildRequestLine(word, {}), upper(word));
+    EXPECT_EQ(QueuedLine(word, {}), upper(word));
     for (std::size_t at = 0; at < length; ++at) {
       for (char c : {'`', '{', '@', '[', 'z', 'Z', ' ', '~', '\x7F', '\t', '\0'}) {
         std::string command = word;
         command[at] = c;
-        EXPECT_EQ(BuildRequestLine(command, {}), upper(command)) << length << " " << at;
+        EXPECT_EQ(QueuedLine(command, {}), upper(command)) << length << " " << at;
       }
       for (char c : {'\r', '\n'}) {
         std::string command = word;
         command[at] = c;
-        EXPECT_THROW(BuildRequestLine(command, {}), CorvaneError) << length << " " << at;
+        EXPECT_THROW(QueuedLine(command, {}), CorvaneError) << length << " " << at;
       }
       const std::string accented = word.substr(0, at) + "\xC3\xA9" + word.substr(at);
-      EXPECT_EQ(BuildRequestLine(accented, {}),
+      EXPECT_EQ(QueuedLine(accented, {}),
                 upper(word.substr(0, at)) + "\xC3\x89" + upper(word.substr(at)));
     }
   }

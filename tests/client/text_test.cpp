@@ -134,13 +134,15 @@ void PrintTo(const UpperCase& c, std::ostream* os) {
   *os << ::testing::PrintToString(c.in) << " -> " << ::testing::PrintToString(c.out);
 }
 
-class ToUpperInvariantTest : public ::testing::TestWithParam<UpperCase> {};
+class AppendUpperInvariantTest : public ::testing::TestWithParam<UpperCase> {};
 
-TEST_P(ToUpperInvariantTest, MapsEachCharacterSimply) {
-  EXPECT_EQ(ToUpperInvariant(GetParam().in), GetParam().out);
+TEST_P(AppendUpperInvariantTest, MapsEachCharacterSimply) {
+  std::string out = "before ";
+  AppendUpperInvariant(out, GetParam().in);
+  EXPECT_EQ(out, "before " + GetParam().out);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ToUpperInvariantTest,
+INSTANTIATE_TEST_SUITE_P(Cases, AppendUpperInvariantTest,
                          ::testing::Values(UpperCase{"set", "SET"}, UpperCase{"Ping 1", "PING 1"},
                                            UpperCase{"caf\xC3\xA9", "CAF\xC3\x89"},
                                            UpperCase{"stra\xC3\x9F"

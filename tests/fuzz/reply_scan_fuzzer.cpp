@@ -1,13 +1,15 @@
 // The incremental reply scan, differentially: the server's bytes for a few commands in a row,
 // delivered whole, one byte per read and in random pieces, must end each command's reply at
 // the same byte, the one a plain from-scratch reading of the reply forms gives, and so yield
-// the same reply texts.
+// the same reply texts; a length or count beyond 64 signed bits must be refused.
+#include <charconv>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "client/errors.h"
 #include "client/reply_scanner.h"
 #include "client/text.h"
 #include "tests/fuzz/fuzz_input.h"
@@ -18,23 +20,28 @@ namespace {
 constexpr std::size_t kNever = std::string_view::npos;
 constexpr std::uint64_t kHuge = std::uint64_t{1} << 62;
 
-// "-"? digits, as a signed count; nullopt for anything else.
-std::optional<std::int64_t> Decimal(std::string_view text) {
-  bool negative = text.starts_with("-");
-  if (negative) text.remove_prefix(1);
-  if (text.empty()) return std::nullopt;
-  std::uint64_t magnitude = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    magnitude = magnitude > kHuge ? kHuge : magnitude * 10 + static_cast<std::uint64_t>(c - '0');
-  }
-  auto value = static_cast<std::int64_t>(magnitude > kHuge ? kHuge : magnitude);
-  return negative ? -value : value;
+// "-"? digits, as a signed count; nullopt for anything else. A number beyond 64 signed bits
+// makes the reply ill-formed.
+struct Count {
+  std::optional<std::int64_t> value;
+  bool outOfRange = false;
+};
+
+Count Decimal(std::string_view text) {
+  if (text.starts_with("-") ? text.size() == 1 : text.empty()) return {};
+  std::int64_t value = 0;
+  const char* end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, value);
+  if (stop != end) return {};
+  if (error == std::errc::result_out_of_range) return {std::nullopt, true};
+  return {value};
 }
 
 // Where the replies owed from pos end, reading the forms one line at a time; kNever if the
-// bytes end first.
-std::size_t ReferenceEnd(std::string_view bytes, std::size_t pos, std::uint64_t owed) {
+// bytes end first. illFormed: they end instead at the line whose length or count is out of range.
+std::size_t ReferenceEnd(std::string_view bytes, std::size_t pos, std::uint64_t owed,
+                         bool& illFormed) {
+  illFormed = false;
   while (owed > 0) {
     std::size_t lineEnd = bytes.find("\r\n", pos);
     if (lineEnd == kNever) return kNever;
@@ -42,9 +49,13 @@ std::size_t ReferenceEnd(std::string_view bytes, std::size_t pos, std::uint64_t 
     pos = lineEnd + 2;
     --owed;
     if (line.empty() || (line[0] != '$' && line[0] != '*')) continue;
-    std::optional<std::int64_t> n = Decimal(line.substr(1));
-    if (!n || *n < 0) continue;
-    auto count = static_cast<std::uint64_t>(*n);
+    const Count n = Decimal(line.substr(1));
+    if (n.outOfRange) {
+      illFormed = true;
+      return pos;
+    }
+    if (!n.value || *n.value < 0) continue;
+    auto count = static_cast<std::uint64_t>(*n.value);
     if (line[0] == '*') {
       owed = owed + count > kHuge ? kHuge : owed + count;
     } else if (bytes.size() - pos < count + 2) {
@@ -72,7 +83,7 @@ std::string Gather(std::uint64_t owed, const std::vector<std::string_view>& read
   for (std::size_t i = 1; i < reads.size(); ++i) {
     gathered.append(reads[i]);
     if (scanner.Feed(gathered)) {
-      FUZZ_CHECK(scanner.Owed() == 0);
+      FUZZ_CHECK(scanner.Feed(gathered));  // once whole, the replies stay whole
       completeAfter = i;
       break;
     }
@@ -119,10 +130,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::uint64_t replies : owed) {
       // A server answers a command only after it arrived: one command's bytes never share a
       // read with the next one's.
-      std::size_t end = ReferenceEnd(stream, start, replies);
+      bool illFormed = false;
+      std::size_t end = ReferenceEnd(stream, start, replies, illFormed);
       std::string_view mine = stream.substr(start, end == kNever ? kNever : end - start);
       std::vector<std::string_view> reads = Split(mine, how, seed);
       std::size_t completeAfter = 0;
+      if (illFormed) {
+        bool refused = false;
+        try {
+          Gather(replies, reads, completeAfter);
+        } catch (const corvane::CorvaneError&) {
+          refused = true;
+        }
+        FUZZ_CHECK(refused);
+        break;  // the client gives the connection up
+      }
       std::string text = Gather(replies, reads, completeAfter);
       FUZZ_CHECK(text == corvane::text::DecodeUtf8(mine));
       if (end == kNever) {

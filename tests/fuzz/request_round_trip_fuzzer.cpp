@@ -30,10 +30,16 @@ std::size_t CodePoints(std::string_view utf8) {
   return count;
 }
 
+std::string Upper(std::string_view utf8) {
+  std::string upper;
+  text::AppendUpperInvariant(upper, utf8);
+  return upper;
+}
+
 // Upper-casing maps each character to one character, and ASCII only from ASCII.
 void CheckUpperCase(std::string_view command) {
   std::string decoded = text::DecodeUtf8(command);
-  std::string upper = text::ToUpperInvariant(decoded);
+  std::string upper = Upper(decoded);
   FUZZ_CHECK(text::IsWellFormedUtf8(upper));
   FUZZ_CHECK(CodePoints(upper) == CodePoints(decoded));
   std::size_t asciiIn = 0, asciiOut = 0;
@@ -59,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const std::string& a : arguments) breaks = breaks || request::HasLineBreak(a);
   std::string line;
   try {
-    line = request::BuildRequestLine(command, views);
+    request::AppendRequestLine(line, command, views);
   } catch (const CorvaneError&) {
     FUZZ_CHECK(breaks);
     return 0;
@@ -71,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto words = testserver::ParseRequestLine(line);
   FUZZ_CHECK(words.has_value());
   FUZZ_CHECK(words->size() == arguments.size() + 1);
-  FUZZ_CHECK((*words)[0] == text::ToUpperInvariant(command));
+  FUZZ_CHECK((*words)[0] == fuzz::Upper(command));
   for (std::size_t i = 0; i < arguments.size(); ++i) FUZZ_CHECK((*words)[i + 1] == arguments[i]);
   return 0;
 }

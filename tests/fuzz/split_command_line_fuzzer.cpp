@@ -35,7 +35,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   if (words.empty() || request::HasLineBreak(line)) return 0;
   std::vector<std::string_view> arguments(words.begin() + 1, words.end());
-  auto parsed = testserver::ParseRequestLine(request::BuildRequestLine("ECHO", arguments));
+  std::string request;
+  request::AppendRequestLine(request, "ECHO", arguments);
+  auto parsed = testserver::ParseRequestLine(request);
   FUZZ_CHECK(parsed.has_value() && parsed->size() == words.size());
   for (std::size_t i = 1; i < words.size(); ++i) FUZZ_CHECK((*parsed)[i] == words[i]);
   return 0;

@@ -373,6 +373,11 @@ INSTANTIATE_TEST_SUITE_P(
                       "LRANGE l 0 -1\nHSET h f v\nHGET h f\nDEL greeting\n\n",
                       kP + "+OK\n" + kP + "+Hello World\n" + kP + ":2\n" + kP + "1) a\n2) b c\n" +
                           kP + ":1\n" + kP + "+v\n" + kP + ":1\n" + kP + "+OK\n" + kF},
+        // A line of only word separators (form feed, vertical tab) is answered with nothing:
+        // each later reply is still printed after its own command.
+        ServerSession{"WordlessLinesOweNoReply", "walnut486\nSET k v\n\f\nGET k\n\v\f\nPING\n\n",
+                      kP + "+OK\n" + kP + "\n" + kP + "+v\n" + kP + "\n" + kP + "+PONG\n" + kP +
+                          "+OK\n" + kF},
         ServerSession{"WrongPassword", "chestnut\nPING\n", texts::kRefused}),
     [](const auto& info) { return std::string(info.param.name); });
 

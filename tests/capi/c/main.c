@@ -32,6 +32,7 @@ static const Test kTests[] = {
     {"RoundTripAuthentication", TestRoundTripAuthentication},
     {"RoundTripPipelining", TestRoundTripPipelining},
     {"CancelledCalls", TestCancelledCalls},
+    {"RoundTripWordlessLines", TestRoundTripWordlessLines},
 };
 
 /* Run only when named: they change the process for good. */

@@ -124,6 +124,22 @@ static void Pipelining(ClientHandle h) {
   CHECK_GET(h, "c", "3");
 }
 
+/* The server splits words at blank, tab, vertical tab and form feed: a line of nothing else is
+ * answered with nothing, so each later reply must still reach its own call. */
+static void WordlessLines(ClientHandle h) {
+  static const char* const wordless[] = {"\v", "\f", " \t\v\f"};
+  size_t i;
+  CHECK_EXEC(h, "SET", "k v", "+OK\r\n");
+  for (i = 0; i < sizeof wordless / sizeof wordless[0]; ++i) {
+    SetCheckContext(wordless[i]);
+    CHECK_EXEC(h, wordless[i], NULL, "");
+    CHECK_EXEC(h, "GET", "k", "+v\r\n");
+  }
+  SetCheckContext(NULL);
+  CHECK_EXEC(h, "\fPING\v", NULL, "+PONG\r\n");
+  CHECK_EXEC(h, "PING", NULL, "+PONG\r\n");
+}
+
 void TestRoundTripStrings(void) {
   WithTestServer(NULL, Strings);
 }
@@ -138,4 +154,7 @@ void TestRoundTripAuthentication(void) {
 }
 void TestRoundTripPipelining(void) {
   WithTestServer(NULL, Pipelining);
+}
+void TestRoundTripWordlessLines(void) {
+  WithTestServer(NULL, WordlessLines);
 }

@@ -24,5 +24,6 @@ void TestRoundTripAuthentication(void);
 void TestRoundTripPipelining(void);
 void TestCancelledCalls(void);
 void TestCancelledResolution(void);
+void TestRoundTripWordlessLines(void);
 
 #endif

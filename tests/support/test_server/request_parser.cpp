@@ -1,12 +1,12 @@
 #include "tests/support/test_server/request_parser.h"
 
+#include "client/word_separators.h"
+
 namespace corvane::testserver {
 
 namespace {
 
-bool IsSeparator(char c) {
-  return c == ' ' || c == '\t';
-}
+using request::IsWordSeparator;
 
 // Unquotes the word whose opening quote is at line[i]; moves i past the closing quote.
 bool ReadQuoted(std::string_view line, std::size_t& i, std::string& word) {
@@ -41,14 +41,14 @@ std::optional<std::vector<std::string>> ParseRequestLine(std::string_view line) 
   std::size_t i = 0;
   const std::size_t n = line.size();
   for (;;) {
-    while (i < n && IsSeparator(line[i])) ++i;
+    while (i < n && IsWordSeparator(line[i])) ++i;
     if (i == n) return words;
     std::string& word = words.emplace_back();
     if (line[i] == '"' || line[i] == '\'') {
       if (!ReadQuoted(line, i, word)) return std::nullopt;
     } else {
       std::size_t start = i;
-      while (i < n && !IsSeparator(line[i])) ++i;
+      while (i < n && !IsWordSeparator(line[i])) ++i;
       word.assign(line.substr(start, i - start));
     }
   }
