@@ -37,6 +37,11 @@ bool InForeground() {
   return foreground < 0 || foreground == ::getpgrp();
 }
 
+bool Ignored(int signalNumber) {
+  struct sigaction action {};
+  return ::sigaction(signalNumber, nullptr, &action) == 0 && action.sa_handler == SIG_IGN;
+}
+
 std::size_t ScreenWidth() {
   winsize size{};
   if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0) return kDefaultWidth;
@@ -130,10 +135,11 @@ void LineEditorTerminal::Wait(bool block) {
     throw TerminalError(std::string("Cannot read the terminal: ") + std::strerror(error));
   }
   if (ready == 0) return;
-  if (!InForeground()) {
-    // As a read would: stopped until continued in the foreground, which brings SIGCONT.
+  if (!InForeground() && !Ignored(SIGTTIN)) {
+    // As a read would: stopped until continued, which brings SIGCONT. What was waiting may have
+    // been taken by the foreground meanwhile, so it is looked at afresh.
     ::raise(SIGTTIN);
-    if (!InForeground()) return;
+    return;
   }
   std::string bytes(kReadSize, '\0');
   const ssize_t count = ::read(STDIN_FILENO, bytes.data(), bytes.size());
@@ -170,6 +176,14 @@ void LineEditorTerminal::Show() {
       screen_.Draw(editor_.Prompt(), line.Text(), line.Cursor(), line.ChangedFrom());
   editor_.MarkDrawn();
   if (!out.empty()) WriteToStdout(out);
+}
+
+std::optional<std::string> LineEditorTerminal::ReadHiddenLine(std::string_view prompt) {
+  std::optional<std::string> line = PlainTerminal::ReadHiddenLine(prompt);
+  // The line end that ended the answer was echoed by the terminal, not written here. (Input
+  // ending in the middle of an answer echoes none, and is not told apart.)
+  if (line) NoteEchoedLineEnd();
+  return line;
 }
 
 void LineEditorTerminal::ClearScreen() {

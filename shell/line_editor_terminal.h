@@ -22,6 +22,7 @@ namespace corvane::shell {
 class LineEditorTerminal final : public PlainTerminal {
  public:
   std::optional<std::string> ReadLine(std::string_view prompt) override;
+  std::optional<std::string> ReadHiddenLine(std::string_view prompt) override;
   void ClearScreen() override;
 
  private:

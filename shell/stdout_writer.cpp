@@ -34,4 +34,8 @@ std::size_t StdoutColumn() {
   return column.Get();
 }
 
+void NoteEchoedLineEnd() {
+  column.Advance("\n");
+}
+
 }  // namespace corvane::shell
