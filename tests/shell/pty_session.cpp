@@ -111,9 +111,13 @@ std::size_t PtySession::WaitFor(std::string_view needle, std::size_t from) {
 }
 
 bool PtySession::WaitForSettings(bool (*test)(const termios&)) {
+  return WaitUntil([&] { return test(Settings()); });
+}
+
+bool PtySession::WaitUntil(const std::function<bool()>& done) {
   const auto deadline = std::chrono::steady_clock::now() + 10s;
   for (;;) {
-    if (test(Settings())) return true;
+    if (done()) return true;
     if (std::chrono::steady_clock::now() >= deadline) return false;
     ReadScreen(5ms);
   }

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -62,6 +63,9 @@ class PtySession {
   // Reads the screen output until the terminal's settings pass the test; false when they did
   // not in time.
   bool WaitForSettings(bool (*test)(const termios&));
+
+  // Reads the screen output until done() holds; false when it did not in time.
+  bool WaitUntil(const std::function<bool()>& done);
 
   // The exit status (128 + signal for a signal), or -1 if the session leader did not end in
   // time. The screen output is read meanwhile, so that the programs never block writing it.
