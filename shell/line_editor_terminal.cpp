@@ -30,6 +30,20 @@ termios EditingMode(termios settings) {
   return settings;
 }
 
+class RestoreOnReturn {
+ public:
+  RestoreOnReturn(const termios& settings, bool active) : settings_(settings), active_(active) {}
+  ~RestoreOnReturn() {
+    if (active_) ::tcsetattr(STDIN_FILENO, TCSANOW, &settings_);
+  }
+  RestoreOnReturn(const RestoreOnReturn&) = delete;
+  RestoreOnReturn& operator=(const RestoreOnReturn&) = delete;
+
+ private:
+  termios settings_;
+  bool active_;
+};
+
 // A process in the background of its controlling terminal must not draw or read: the attempt
 // would show over the foreground or stop it. Another terminal has no foreground to respect.
 bool InForeground() {
@@ -63,6 +77,8 @@ std::optional<std::string> LineEditorTerminal::ReadLine(std::string_view prompt)
   const termios editing = EditingMode(original);
   guard.ReapplyOnContinue(editing);
   ::tcsetattr(STDIN_FILENO, TCSANOW, &editing);
+  // The guard puts the terminal back when it is active; otherwise this does.
+  const RestoreOnReturn restore(original, !guard.Active());
   // With ISIG off before, these characters were plain keys, and so they stay.
   const bool signals = (original.c_lflag & ISIG) != 0;
   signalKeys_ = signals

@@ -163,6 +163,15 @@ INSTANTIATE_TEST_SUITE_P(
         KeysCase{"CtrlK", "SET k abxyz\x1b[D\x1b[D\x1b[D\x0b", "SET k ab"},
         KeysCase{"CtrlT", "SET k ba\x14", "SET k ab"},
         KeysCase{"CtrlDDeletesNext", "SET k axb\x02\x02\x04", "SET k ab"},
+        KeysCase{"CtrlLRedrawsTheLine",
+                 "SET k a\x0c"
+                 "b",
+                 "SET k ab"},
+        KeysCase{"CtrlVInsertsTheNextKey",
+                 "SET k a\x16\x01"
+                 "b",
+                 "SET k a\x01"
+                 "b"},
         KeysCase{"CtrlH", "SET k abx\x08", "SET k ab"},
         KeysCase{"CtrlKThenCtrlY", "k b\x01\x0bSET \x19", "SET k b"},
         KeysCase{"InsertBeforeWide", "SET k " + kSun + kBook + "\x1b[Da",
