@@ -89,8 +89,16 @@ KeyReader::Status KeyReader::ReadAt(std::size_t at, Key& key, std::size_t& lengt
   if (after == '[' || after == 'O') return ReadSequence(at, key, length);
   Status status = Status::kKey;
   if (after == kEscape) {
-    // ESC ESC [ D and the like: Alt with a key that is a sequence itself.
-    status = ReadAt(at + 1, key, length);
+    if (at + 2 == pending_.size() && !ended_) return Status::kNeedMore;
+    // ESC ESC [ D and the like: Alt with a key that is a sequence itself. Any other first ESC
+    // is dropped, so that a run of them is taken one by one.
+    const bool sequence =
+        at + 2 < pending_.size() && (pending_[at + 2] == '[' || pending_[at + 2] == 'O');
+    if (!sequence) {
+      length = 1;
+      return Status::kDropped;
+    }
+    status = ReadSequence(at + 1, key, length);
   } else if (after == 0x08 || after == 0x7F) {
     key.kind = Key::Kind::kControl;
     key.code = after;

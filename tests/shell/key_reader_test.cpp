@@ -67,6 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"CharacterCut", {"\xe6\x97", "\xa5"}, false, {"\xe6\x97\xa5"}},
         KeyCase{"AltCharacterCut", {"\x1b\xc3", "\xa9"}, false, {"M-\xc3\xa9"}},
         KeyCase{"AltWithASequence", {"\x1b\x1b[1;5D"}, false, {"M-CSI 1;5 D"}},
+        KeyCase{"AltWithASequenceCut", {"\x1b", "\x1b", "[D"}, false, {"M-CSI  D"}},
         KeyCase{"AltBackspace", {"\x1b\x7f"}, false, {"M-^?"}},
         KeyCase{"EscapeThenEnterIsEnter", {"\x1b\r"}, false, {"^M"}},
         // A byte that cannot be in a sequence ends it; the byte is a key of its own.
