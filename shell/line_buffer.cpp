@@ -20,6 +20,12 @@ std::string LineBuffer::Utf8() const {
   return ToUtf8(text_);
 }
 
+void LineBuffer::Clear() {
+  text_.clear();
+  cursor_ = 0;
+  changedFrom_ = 0;
+}
+
 void LineBuffer::Assign(std::u32string_view text) {
   const std::size_t same = static_cast<std::size_t>(
       std::mismatch(text_.begin(), text_.end(), text.begin(), text.end()).first - text_.begin());

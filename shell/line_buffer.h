@@ -15,6 +15,8 @@ class LineBuffer {
   std::size_t Cursor() const { return cursor_; }
   std::string Utf8() const;
 
+  // An empty line, for the next one; what was cut stays, to be pasted there.
+  void Clear();
   // Replaces the whole line; the cursor goes to its end.
   void Assign(std::u32string_view text);
   void Insert(std::u32string_view text);

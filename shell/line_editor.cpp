@@ -20,7 +20,7 @@ bool MovesByWord(const Key& key) {
 
 void LineEditor::Start(std::u32string_view prompt) {
   prompt_.assign(prompt);
-  line_ = LineBuffer();
+  line_.Clear();
   historyIndex_ = history_.Size();
   draft_.clear();
   quoteNext_ = false;

@@ -156,6 +156,8 @@ INSTANTIATE_TEST_SUITE_P(
         KeysCase{"AltRight", "SET b\x01\x1b[1;3C k a", "SET k a b"},
         KeysCase{"AltB", "SET k b" + kEsc + "ba ", "SET k a b"},
         KeysCase{"AltF", "SET b\x01" + kEsc + "f k a", "SET k a b"},
+        KeysCase{"AltBOverLettersBeyondAscii", "SET k w\xc3\xb6rld" + kEsc + "ba ",
+                 "SET k a w\xc3\xb6rld"},
         KeysCase{"AltD", "SET k xyz ab" + kEsc + "b" + kEsc + "b" + kEsc + "d", "SET k ab"},
         KeysCase{"AltBackspace", "SET k ab xyz\x1b\x7f", "SET k ab"},
         KeysCase{"CtrlW", "SET k ab xy-z\x17", "SET k ab"},
