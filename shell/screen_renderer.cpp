@@ -106,9 +106,22 @@ void ScreenRenderer::MoveTo(Position target, std::string& out) {
 std::string ScreenRenderer::Draw(std::u32string_view prompt, std::u32string_view text,
                                  std::size_t cursor, std::size_t changedFrom) {
   std::string out;
-  const bool whole = !drawn_ || prompt != prompt_;
-  const std::size_t from = whole ? 0 : std::min({changedFrom, drawnLength_, text.size()});
-  const bool appended = !whole && from == drawnLength_;
+  bool whole = !drawn_ || prompt != prompt_;
+  std::size_t from = whole ? 0 : std::min({changedFrom, drawnLength_, text.size()});
+  // A character of no width joins the one before it on the screen, so one that follows what was
+  // drawn cannot simply be added after it when the row has just been ended.
+  const bool appended =
+      !whole && from == drawnLength_ && (from == text.size() || CellOf(text[from], 0).width != 0);
+  if (!appended && !whole) {
+    // Marks and other characters of no width that followed joined the character before them:
+    // that one is drawn again too, which drops or keeps them as the text now says.
+    while (from > 0 && CellOf(text[from - 1], 0).width == 0) --from;
+    if (from > 0) {
+      --from;
+    } else {
+      whole = true;
+    }
+  }
   if (!appended || text.size() != drawnLength_) {
     Position at = whole ? Position{0, startColumn_} : appended ? end_ : After(text, from);
     MoveTo(at, out);

@@ -61,8 +61,10 @@ TEST_F(ScreenRendererTest, FillingTheLastColumnPutsTheCursorOnTheNextRow) {
   Begin();
   Type("abcdefgh");
   ExpectScreen({"> abcdefgh"}, 1, 0);
+  Type("\xcc\x81");  // a mark, on the last character of the row
+  ExpectScreen({"> abcdefgh\xcc\x81"}, 1, 0);
   Type("i");
-  ExpectScreen({"> abcdefgh", "i"}, 1, 1);
+  ExpectScreen({"> abcdefgh\xcc\x81", "i"}, 1, 1);
 }
 
 TEST_F(ScreenRendererTest, EditsInAWrappedLineRedrawWhatFollows) {
@@ -90,6 +92,20 @@ TEST_F(ScreenRendererTest, BeginsWhereTheCursorIs) {
   line_.MoveHome();
   Draw();
   ExpectScreen({"Pass: > ab", "cd"}, 0, 8);
+}
+
+// A terminal puts a mark in the cell of the character before it, prompt included.
+TEST_F(ScreenRendererTest, ADeletedMarkLeavesNothingBehind) {
+  Begin();
+  Type("\xcc\x81");
+  line_.DeleteBackward();
+  Draw();
+  ExpectScreen({">"}, 0, 2);
+  Type("ae\xcc\x81");
+  line_.MoveLeft();
+  line_.DeleteForward();
+  Draw();
+  ExpectScreen({"> ae"}, 0, 4);
 }
 
 TEST_F(ScreenRendererTest, ResizeDrawsTheLineAgainAtTheNewWidth) {
