@@ -1,7 +1,7 @@
 // The line editor over any terminal input, cut into pieces anywhere: the keys do not depend on
 // where the reads end, every line accepted is well-formed UTF-8, and after every key the screen,
 // as a terminal draws the renderer's output edit after edit, shows what one drawing of the line
-// from scratch shows, cursor included, at any width.
+// from scratch shows, cursor included, at any width and across resizes.
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -61,7 +61,7 @@ std::vector<Key> AllKeys(KeyReader& reader) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace corvane;
   fuzz::FuzzInput input(data, size);
-  const std::size_t width = 2 + input.Byte() % 30;
+  std::size_t width = 2 + input.Byte() % 30;
   const std::size_t startColumn = input.Byte();
 
   // The same bytes whole, and in pieces whose lengths come from the input.
@@ -89,6 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   testing::ScreenModel screen(kRows, width);
   std::size_t startRow = 0;
   std::size_t extent = 0;
+  std::size_t clears = 0;
   std::size_t column = startColumn % width;
   screen.Feed(std::string(column, ' '));
   editor.Start(U"> ");
@@ -100,6 +101,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     screen.Feed(renderer.Draw(editor.Prompt(), line.Text(), line.Cursor(), line.ChangedFrom()));
     editor.MarkDrawn();
     CheckDrawnOnce(screen, startRow, column, width, editor, extent);
+    if (outcome == shell::LineEditor::Outcome::kClearScreen && ++clears % 2 == 0) {
+      // Every other Ctrl-L stands for a resize, which draws the line again at the new width,
+      // on the row below when the prompt's column is gone.
+      const std::size_t newWidth = 2 + (width * 7 + clears) % 30;
+      screen.Resize(kRows, newWidth);
+      screen.Feed(renderer.Resize(newWidth));
+      if (column >= newWidth) {
+        ++startRow;
+        column = 0;
+      }
+      width = newWidth;
+      screen.Feed(renderer.Draw(editor.Prompt(), line.Text(), line.Cursor(), line.ChangedFrom()));
+      CheckDrawnOnce(screen, startRow, column, width, editor, extent);
+      continue;
+    }
     if (outcome == shell::LineEditor::Outcome::kAccepted) {
       FUZZ_CHECK(text::IsWellFormedUtf8(editor.Accept()));
       screen.Feed(renderer.Finish());
