@@ -101,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     screen.Feed(renderer.Draw(editor.Prompt(), line.Text(), line.Cursor(), line.ChangedFrom()));
     editor.MarkDrawn();
     CheckDrawnOnce(screen, startRow, column, width, editor, extent);
-    if (outcome == shell::LineEditor::Outcome::kClearScreen && ++clears % 2 == 0) {
+    if (outcome == shell::LineEditor::Outcome::kClearScreen && ++clears % 2 == 1) {
       // Every other Ctrl-L stands for a resize, which draws the line again at the new width,
       // on the row below when the prompt's column is gone.
       const std::size_t newWidth = 2 + (width * 7 + clears) % 30;
