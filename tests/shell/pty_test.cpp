@@ -2,6 +2,7 @@
 #include <signal.h>
 #include <termios.h>
 
+#include <chrono>
 #include <cstring>
 #include <ostream>
 #include <string>
@@ -11,6 +12,8 @@
 #include "tests/shell/pty_session.h"
 #include "tests/shell/shell_texts.h"
 #include "tests/support/scripted_server.h"
+#include "tests/support/sockets.h"
+#include "tests/support/spawn.h"
 
 // The shell on a real pseudo-terminal, typed at like a person would: the password is not
 // echoed, echo comes back, CLS clears the screen, Ctrl-D and Tab do what they say, and signals
@@ -37,6 +40,9 @@ using corvane::testing::Replies;
 using corvane::testing::ScriptedServer;
 using corvane::testing::StartClientUnderJobControl;
 using corvane::testing::StopAndContinue;
+using corvane::testing::UniqueFd;
+using corvane::testing::WaitForExitUntil;
+using namespace std::chrono_literals;
 namespace texts = corvane::testing::texts;
 
 TEST(PtyTest, PasswordIsNotEchoedEchoReturnsAndClsClears) {
