@@ -1,172 +1,198 @@
 #include "shell/line_editor_terminal.h"
 
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
-#include <clocale>
-#include <cstdio>
 #include <cstring>
 
-#include "client/text.h"
 #include "shell/stdout_writer.h"
 #include "shell/terminal_signals.h"
+#include "shell/utf32.h"
 
 namespace corvane::shell {
 namespace {
 
-constexpr int kHistorySize = 1000;
 constexpr const char* kClearScreen = "\x1b[H\x1b[2J";
-constexpr wchar_t kReplacementCharacter = 0xFFFD;
+constexpr unsigned short kDefaultWidth = 80;
+constexpr std::size_t kReadSize = 65536;
 // Acted on only while the reader waits for input.
 constexpr std::array kWakeSignals{SIGCONT, SIGWINCH};
 
-// What a UTF-8 lead byte begins: the sequence's length (0: no lead byte) and the range of the
-// byte after it, narrower for the leads that could otherwise encode overlong forms, surrogates
-// or values past U+10FFFF.
-struct Lead {
-  int length;
-  unsigned char low;
-  unsigned char high;
+// Keys one by one, no echo, and the signal characters as keys; output as it was.
+termios EditingMode(termios settings) {
+  settings.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
+  settings.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | ISTRIP);
+  settings.c_cc[VMIN] = 1;
+  settings.c_cc[VTIME] = 0;
+  return settings;
+}
+
+class RestoreOnReturn {
+ public:
+  RestoreOnReturn(const termios& settings, bool active) : settings_(settings), active_(active) {}
+  ~RestoreOnReturn() {
+    if (active_) ::tcsetattr(STDIN_FILENO, TCSANOW, &settings_);
+  }
+  RestoreOnReturn(const RestoreOnReturn&) = delete;
+  RestoreOnReturn& operator=(const RestoreOnReturn&) = delete;
+
+ private:
+  termios settings_;
+  bool active_;
 };
 
-Lead LeadOf(unsigned char byte) {
-  if (byte < 0x80) return {1, 0, 0};
-  if (byte >= 0xC2 && byte <= 0xDF) return {2, 0x80, 0xBF};
-  if (byte == 0xE0) return {3, 0xA0, 0xBF};
-  if (byte == 0xED) return {3, 0x80, 0x9F};
-  if (byte >= 0xE1 && byte <= 0xEF) return {3, 0x80, 0xBF};
-  if (byte == 0xF0) return {4, 0x90, 0xBF};
-  if (byte >= 0xF1 && byte <= 0xF3) return {4, 0x80, 0xBF};
-  if (byte == 0xF4) return {4, 0x80, 0x8F};
-  return {0, 0, 0};
+bool Ignored(int signalNumber) {
+  struct sigaction action {};
+  return ::sigaction(signalNumber, nullptr, &action) == 0 && action.sa_handler == SIG_IGN;
+}
+
+std::size_t ScreenWidth() {
+  winsize size{};
+  if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0) return kDefaultWidth;
+  return size.ws_col;
 }
 
 }  // namespace
 
-LineEditorTerminal::LineEditorTerminal() {
-  // The editor works in characters; terminal input is UTF-8, whatever the environment says.
-  std::setlocale(LC_CTYPE, "C.UTF-8");
-  // Its error stream is standard output too: the shell writes nothing to the error stream.
-  editor_ = ::el_init("CorvaneClient", stdin, stdout, stdout);
-  history_ = ::history_init();
-  if (editor_ == nullptr || history_ == nullptr) {
-    if (editor_ != nullptr) ::el_end(editor_);
-    if (history_ != nullptr) ::history_end(history_);
-    throw TerminalError("Cannot start the line editor");
-  }
-  HistEvent event;
-  ::history(history_, &event, H_SETSIZE, kHistorySize);
-  ::el_set(editor_, EL_CLIENTDATA, this);
-  ::el_set(editor_, EL_PROMPT, &LineEditorTerminal::CurrentPrompt);
-  ::el_set(editor_, EL_EDITOR, "emacs");
-  ::el_set(editor_, EL_HIST, ::history, history_);
-  ::el_set(editor_, EL_BIND, "^R", "em-inc-search-prev", nullptr);
-  // The shell completes nothing: a tab is part of a word like any other character.
-  ::el_set(editor_, EL_BIND, "^I", "ed-insert", nullptr);
-  // The editor's own signal handling stays off: it passes each signal on to the whole process
-  // group. The shell's guard handles them instead, and its reader shows the line again after a
-  // stop, which the editor's reader cannot be told to do.
-  ::el_set(editor_, EL_GETCFN, &LineEditorTerminal::ReadCharacter);
-}
-
-LineEditorTerminal::~LineEditorTerminal() {
-  ::el_end(editor_);
-  ::history_end(history_);
-}
-
-LineEditorTerminal& LineEditorTerminal::Of(EditLine* editor) {
-  void* data = nullptr;
-  ::el_get(editor, EL_CLIENTDATA, &data);
-  return *static_cast<LineEditorTerminal*>(data);
-}
-
-char* LineEditorTerminal::CurrentPrompt(EditLine* editor) {
-  return Of(editor).prompt_.data();
-}
-
-int LineEditorTerminal::ReadByte(unsigned char& byte) {
-  for (;;) {
-    // SIGCONT and SIGWINCH are blocked here, so none is missed between these tests and ppoll.
-    if (TerminalSignalGuard::TakeWindowChanged()) ::el_resize(editor_);
-    if (TerminalSignalGuard::TakeContinued()) {
-      // A shell may have put its own settings on the terminal while this process was stopped.
-      if (editSettings_) ::tcsetattr(STDIN_FILENO, TCSANOW, &*editSettings_);
-      ::el_set(editor_, EL_REFRESH);
-    }
-    termios settings;
-    if (::tcgetattr(STDIN_FILENO, &settings) == 0) editSettings_ = settings;
-    pollfd input{STDIN_FILENO, POLLIN, 0};
-    if (::ppoll(&input, 1, nullptr, &waitMask_) < 0) {
-      if (errno == EINTR) continue;
-      return -1;
-    }
-    const ssize_t count = ::read(STDIN_FILENO, &byte, 1);
-    if (count >= 0) return static_cast<int>(count);
-    if (errno != EINTR && errno != EAGAIN) return -1;
-  }
-}
-
-int LineEditorTerminal::ReadCharacter(EditLine* editor, wchar_t* character) {
-  LineEditorTerminal& self = Of(editor);
-  unsigned char byte = 0;
-  if (self.heldByte_) {
-    byte = *self.heldByte_;
-    self.heldByte_.reset();
-  } else if (const int result = self.ReadByte(byte); result <= 0) {
-    return result;
-  }
-  // Each maximal ill-formed subpart becomes one U+FFFD, as everywhere else input is decoded.
-  const Lead lead = LeadOf(byte);
-  *character = kReplacementCharacter;
-  if (lead.length == 0) return 1;
-  char32_t code = lead.length == 1 ? byte : byte & (0xFFu >> (lead.length + 1));
-  for (int i = 1; i < lead.length; ++i) {
-    // A character cut short by the end of input or an error still counts; the next read tells.
-    if (self.ReadByte(byte) <= 0) return 1;
-    const unsigned char low = i == 1 ? lead.low : 0x80;
-    const unsigned char high = i == 1 ? lead.high : 0xBF;
-    if (byte < low || byte > high) {
-      self.heldByte_ = byte;
-      return 1;
-    }
-    code = (code << 6) | (byte & 0x3Fu);
-  }
-  *character = static_cast<wchar_t>(code);
-  return 1;
-}
-
 std::optional<std::string> LineEditorTerminal::ReadLine(std::string_view prompt) {
-  prompt_.assign(prompt);
   const SignalsBlocked blocked(kWakeSignals);
   waitMask_ = blocked.Before();
-  const TerminalSignalGuard guard;
-  editSettings_.reset();
-  heldByte_.reset();
-  for (;;) {
-    int count = 0;
-    errno = 0;
-    const char* line = ::el_gets(editor_, &count);
-    if (line == nullptr) {
-      if (count == 0) {
-        // The editor leaves the cursor after what it echoed for the end of input; whatever the
-        // shell prints next starts on a line of its own.
-        WriteToStdout("\n");
-        return std::nullopt;
-      }
-      if (errno == EINTR) continue;
-      throw TerminalError(std::string("Cannot read the terminal: ") + std::strerror(errno));
-    }
-    std::string_view read(line, static_cast<std::size_t>(count));
-    if (read.ends_with('\n')) read.remove_suffix(1);
-    std::string decoded = text::DecodeUtf8(read);
-    if (!decoded.empty()) {
-      HistEvent event;
-      ::history(history_, &event, H_ENTER, decoded.c_str());
-    }
-    return decoded;
+  TerminalSignalGuard guard;
+  termios original{};
+  if (guard.Active()) {
+    original = guard.Original();
+  } else if (::tcgetattr(STDIN_FILENO, &original) != 0) {
+    throw TerminalError(std::string("Cannot read the terminal: ") + std::strerror(errno));
   }
+  const termios editing = EditingMode(original);
+  guard.ReapplyOnContinue(editing);
+  ::tcsetattr(STDIN_FILENO, TCSANOW, &editing);
+  // The guard puts the terminal back when it is active; otherwise this does.
+  const RestoreOnReturn restore(original, !guard.Active());
+  // With ISIG off before, these characters were plain keys, and so they stay.
+  const bool signals = (original.c_lflag & ISIG) != 0;
+  signalKeys_ = signals
+                    ? SignalKeys{original.c_cc[VINTR], original.c_cc[VQUIT], original.c_cc[VSUSP]}
+                    : SignalKeys{_POSIX_VDISABLE, _POSIX_VDISABLE, _POSIX_VDISABLE};
+
+  editor_.Start(ToUtf32(prompt));
+  screen_.Begin(StdoutColumn(), ScreenWidth());
+  Show();
+  for (;;) {
+    // After a signal key the signals it brings are taken before the keys after it.
+    bool signalled = false;
+    while (!signalled) {
+      const std::optional<Key> key = keys_.Next();
+      if (!key) break;
+      if (const int signalNumber = SignalOf(*key); signalNumber != 0) {
+        Show();
+        // A stop leaves the cursor after the line, for whatever the job's shell says; the
+        // others end it, so that what comes after the process starts a row of its own.
+        WriteToStdout(signalNumber == SIGTSTP ? screen_.MoveToEnd() : screen_.Finish());
+        ::raise(signalNumber);
+        // Still here: the signal is ignored, or the process was stopped and has continued.
+        if (signalNumber != SIGTSTP) screen_.Begin(0, ScreenWidth());
+        signalled = true;
+        continue;
+      }
+      switch (editor_.Handle(*key)) {
+        case LineEditor::Outcome::kEditing:
+          break;
+        case LineEditor::Outcome::kAccepted:
+          Show();
+          WriteToStdout(screen_.Finish());
+          return editor_.Accept();
+        case LineEditor::Outcome::kEndOfInput:
+          Show();
+          WriteToStdout(screen_.Finish());
+          return std::nullopt;
+        case LineEditor::Outcome::kClearScreen:
+          WriteToStdout(kClearScreen);
+          screen_.Begin(0, ScreenWidth());
+          break;
+      }
+    }
+    Show();
+    if (ended_ && keys_.Empty()) {
+      WriteToStdout(screen_.Finish());
+      return std::nullopt;
+    }
+    Wait(!signalled && !ended_);
+  }
+}
+
+int LineEditorTerminal::SignalOf(const Key& key) const {
+  if (key.kind == Key::Kind::kSequence || key.alt || key.code == _POSIX_VDISABLE) return 0;
+  if (key.code == signalKeys_.interrupt) return SIGINT;
+  if (key.code == signalKeys_.quit) return SIGQUIT;
+  if (key.code == signalKeys_.suspend) return SIGTSTP;
+  return 0;
+}
+
+void LineEditorTerminal::Wait(bool block) {
+  pollfd input{STDIN_FILENO, POLLIN, 0};
+  const timespec now{0, 0};
+  // SIGCONT and SIGWINCH are blocked but here, so none is missed between the test and the wait.
+  const int ready = ::ppoll(&input, 1, block ? nullptr : &now, &waitMask_);
+  const int error = errno;
+  TakeSignals();
+  if (ready < 0) {
+    if (error == EINTR) return;
+    throw TerminalError(std::string("Cannot read the terminal: ") + std::strerror(error));
+  }
+  if (ready == 0) return;
+  if (!MayTouchTerminal() && !Ignored(SIGTTIN)) {
+    // As a read would: stopped until continued, which brings SIGCONT. What was waiting may have
+    // been taken by the foreground meanwhile, so it is looked at afresh.
+    ::raise(SIGTTIN);
+    return;
+  }
+  std::string bytes(kReadSize, '\0');
+  const ssize_t count = ::read(STDIN_FILENO, bytes.data(), bytes.size());
+  if (count < 0) {
+    if (errno == EINTR || errno == EAGAIN) return;
+    throw TerminalError(std::string("Cannot read the terminal: ") + std::strerror(errno));
+  }
+  if (count == 0) {
+    ended_ = true;
+    keys_.EndOfInput();
+    return;
+  }
+  bytes.resize(static_cast<std::size_t>(count));
+  keys_.Feed(bytes);
+}
+
+void LineEditorTerminal::TakeSignals() {
+  const bool continued = TerminalSignalGuard::TakeContinued();
+  const bool resized = TerminalSignalGuard::TakeWindowChanged();
+  if (!MayTouchTerminal()) return;  // drawn when the process comes to the foreground
+  if (continued) {
+    // The job's shell has had the screen meanwhile: the line is drawn anew where the cursor
+    // is, at the width the screen has now.
+    WriteToStdout("\r");
+    screen_.Begin(0, ScreenWidth());
+  } else if (resized) {
+    WriteToStdout(screen_.Resize(ScreenWidth()));
+  }
+}
+
+void LineEditorTerminal::Show() {
+  const LineBuffer& line = editor_.Line();
+  const std::string out =
+      screen_.Draw(editor_.Prompt(), line.Text(), line.Cursor(), line.ChangedFrom());
+  editor_.MarkDrawn();
+  if (!out.empty()) WriteToStdout(out);
+}
+
+std::optional<std::string> LineEditorTerminal::ReadHiddenLine(std::string_view prompt) {
+  std::optional<std::string> line = PlainTerminal::ReadHiddenLine(prompt);
+  // The line end that ended the answer was echoed by the terminal, not written here. (Input
+  // ending in the middle of an answer echoes none, and is not told apart.)
+  if (line) NoteEchoedLineEnd();
+  return line;
 }
 
 void LineEditorTerminal::ClearScreen() {

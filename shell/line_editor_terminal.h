@@ -1,47 +1,51 @@
 #pragma once
 
-#include <histedit.h>
 #include <signal.h>
 #include <termios.h>
 
 #include <optional>
 #include <string>
 
+#include "shell/key_reader.h"
+#include "shell/line_editor.h"
 #include "shell/plain_terminal.h"
+#include "shell/screen_renderer.h"
 
 namespace corvane::shell {
 
-// An interactive terminal: lines are read through the line editor (arrow keys, Ctrl-A/E, Ctrl-R
-// search) with a history kept in memory only, and the screen can be cleared. Tab is an ordinary
-// character of the line. The shell handles signals itself while a line is read, so that they
-// reach this process alone: the terminal is put back before a signal ends or stops it, and the
-// line comes back on the screen when it continues.
+// An interactive terminal: lines are read key by key and edited on the screen (LineEditor), with
+// a history kept in memory only, and the screen can be cleared. While a line is read the
+// terminal's interrupt, quit and suspend characters are keys too: the line is ended on the
+// screen, then the signal is raised, which the signal guard handles for this process alone. The
+// line is drawn again at the new width after a resize, and after the process continues in the
+// foreground. Keys that have arrived are taken together and drawn once.
 class LineEditorTerminal final : public PlainTerminal {
  public:
-  LineEditorTerminal();
-  ~LineEditorTerminal() override;
-  LineEditorTerminal(const LineEditorTerminal&) = delete;
-  LineEditorTerminal& operator=(const LineEditorTerminal&) = delete;
-
   std::optional<std::string> ReadLine(std::string_view prompt) override;
+  std::optional<std::string> ReadHiddenLine(std::string_view prompt) override;
   void ClearScreen() override;
 
  private:
-  static LineEditorTerminal& Of(EditLine* editor);
-  static char* CurrentPrompt(EditLine* editor);
-  static int ReadCharacter(EditLine* editor, wchar_t* character);
-  // One byte of input: 1, 0 at end of input, -1 on an error (errno tells).
-  int ReadByte(unsigned char& byte);
+  struct SignalKeys {
+    cc_t interrupt;
+    cc_t quit;
+    cc_t suspend;
+  };
+  // The signal that the key stands for, or 0.
+  int SignalOf(const Key& key) const;
+  // Waits for input (or only takes what has arrived, when not blocking) and for the signals
+  // that wake the reader, then acts on them.
+  void Wait(bool block);
+  void TakeSignals();
+  void Show();
 
-  EditLine* editor_ = nullptr;
-  History* history_ = nullptr;
-  std::string prompt_;
+  KeyReader keys_;
+  LineEditor editor_;
+  ScreenRenderer screen_;
+  SignalKeys signalKeys_{};
+  bool ended_ = false;
   // The signal mask to wait for input under: the one in effect outside ReadLine.
   sigset_t waitMask_{};
-  // The editor's terminal settings, put back when the process continues after a stop.
-  std::optional<termios> editSettings_;
-  // A byte that cut a character short; it begins the next one.
-  std::optional<unsigned char> heldByte_;
 };
 
 }  // namespace corvane::shell

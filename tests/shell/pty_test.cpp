@@ -1,23 +1,17 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <pty.h>
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
-#include <utmp.h>
-
-#include <dirent.h>
-#include <fcntl.h>
 
 #include <chrono>
 #include <cstring>
-#include <fstream>
 #include <ostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "client/corvane_client.h"
+#include "tests/shell/pty_session.h"
 #include "tests/shell/shell_texts.h"
 #include "tests/support/scripted_server.h"
 #include "tests/support/sockets.h"
@@ -29,225 +23,29 @@
 // fg the shell runs under an interactive job-control shell; for kill, under a plain parent.
 namespace {
 
+using corvane::testing::AtEditorPrompt;
+using corvane::testing::AtFirstPrompt;
+using corvane::testing::Client;
+using corvane::testing::ClientCommandLine;
+using corvane::testing::Command;
+using corvane::testing::EditsLine;
+using corvane::testing::EndClientAndJobControl;
+using corvane::testing::HidesAnswer;
+using corvane::testing::JobControlShell;
+using corvane::testing::kClearSequence;
+using corvane::testing::kFarewellShown;
+using corvane::testing::kJobShellPrompt;
+using corvane::testing::kLineModes;
+using corvane::testing::PlainParent;
+using corvane::testing::PtySession;
 using corvane::testing::Replies;
 using corvane::testing::ScriptedServer;
+using corvane::testing::StartClientUnderJobControl;
+using corvane::testing::StopAndContinue;
 using corvane::testing::UniqueFd;
 using corvane::testing::WaitForExitUntil;
 using namespace std::chrono_literals;
 namespace texts = corvane::testing::texts;
-
-constexpr std::string_view kClearSequence = "\x1b[H\x1b[2J";
-constexpr std::string_view kJobShellPrompt = "jobs$ ";
-constexpr std::string_view kFarewellShown = "Disconnected from server.";
-constexpr tcflag_t kLineModes = ECHO | ICANON | ISIG | IEXTEN | ECHONL;
-
-// The password answer is read line by line with echo off. A job-control shell's own line editing
-// turns echo off as well, but reads key by key.
-bool HidesAnswer(const termios& settings) {
-  return (settings.c_lflag & (ECHO | ICANON)) == ICANON;
-}
-
-// The line editor reads key by key. It shows its prompt before it switches the terminal, and a
-// key typed in between would be taken by the terminal's own line editing.
-bool EditsLine(const termios& settings) {
-  return (settings.c_lflag & ICANON) == 0;
-}
-
-// A program and its environment, run on the pseudo-terminal.
-struct Command {
-  std::vector<std::string> argv;
-  std::vector<std::string> env;
-};
-
-std::string ClientCommandLine(std::uint16_t port) {
-  return std::string(CORVANE_CLIENT_PATH) + " --port " + std::to_string(port);
-}
-
-Command Client(std::uint16_t port) {
-  return {{CORVANE_CLIENT_PATH, "--port", std::to_string(port)}, {"TERM=xterm"}};
-}
-
-// An interactive shell with job control, its start-up files and history left out.
-Command JobControlShell() {
-  return {{"/bin/bash", "--norc", "--noprofile", "+o", "history", "-i"},
-          {"TERM=xterm", "PS1=" + std::string(kJobShellPrompt), "INPUTRC=/dev/null",
-           "PATH=/usr/bin:/bin"}};
-}
-
-// A parent without job control, in the client's process group, that says how the client ended.
-Command PlainParent(std::uint16_t port) {
-  return {{"/bin/sh", "-c", R"("$0" --port "$1"; echo "client ended: $?")", CORVANE_CLIENT_PATH,
-           std::to_string(port)},
-          {"TERM=xterm"}};
-}
-
-// The command as the session leader of a new pseudo-terminal. The test keeps the terminal's own
-// side open too, so that its settings can be read while and after the programs run.
-class PtySession {
- public:
-  explicit PtySession(const Command& command) {
-    int master = -1;
-    int slave = -1;
-    winsize size{24, 80, 0, 0};
-    if (::openpty(&master, &slave, nullptr, nullptr, &size) != 0) {
-      throw std::runtime_error("openpty failed");
-    }
-    master_ = UniqueFd(master);
-    slave_ = UniqueFd(slave);
-    ::tcgetattr(slave, &initial_);
-
-    // Everything the child needs is made before fork: after it, only exec-safe calls.
-    std::vector<const char*> argv;
-    for (const std::string& arg : command.argv) argv.push_back(arg.c_str());
-    argv.push_back(nullptr);
-    std::vector<const char*> envp;
-    for (const std::string& entry : command.env) envp.push_back(entry.c_str());
-    envp.push_back(nullptr);
-    pid_ = ::fork();
-    if (pid_ < 0) throw std::runtime_error("fork failed");
-    if (pid_ == 0) {
-      ::close(master);
-      sigset_t none;
-      sigemptyset(&none);
-      ::sigprocmask(SIG_SETMASK, &none, nullptr);
-      ::signal(SIGINT, SIG_DFL);
-      if (::login_tty(::dup(slave)) != 0) ::_exit(126);
-      ::execve(argv[0], const_cast<char* const*>(argv.data()),
-               const_cast<char* const*>(envp.data()));
-      ::_exit(127);
-    }
-  }
-  ~PtySession() {
-    if (pid_ > 0 && !exited_) {
-      ::kill(pid_, SIGKILL);
-      WaitForExitUntil(pid_, std::chrono::steady_clock::now() + 5s);
-    }
-  }
-  PtySession(const PtySession&) = delete;
-  PtySession& operator=(const PtySession&) = delete;
-
-  void Type(std::string_view keys) {
-    ASSERT_EQ(::write(master_.Get(), keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
-  }
-
-  // Reads the screen output until it holds needle after position from; returns where the
-  // needle ends, or npos when it did not come in time.
-  std::size_t WaitFor(std::string_view needle, std::size_t from = 0) {
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    for (;;) {
-      const std::size_t at = screen_.find(needle, from);
-      if (at != std::string::npos) return at + needle.size();
-      if (std::chrono::steady_clock::now() >= deadline) return std::string::npos;
-      ReadScreen(50ms);
-    }
-  }
-
-  // Reads the screen output until the terminal's settings pass the test; false when they did
-  // not in time.
-  bool WaitForSettings(bool (*test)(const termios&)) {
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    for (;;) {
-      if (test(Settings())) return true;
-      if (std::chrono::steady_clock::now() >= deadline) return false;
-      ReadScreen(5ms);
-    }
-  }
-
-  // The exit status (128 + signal for a signal), or -1 if the session leader did not end in
-  // time. The screen output is read meanwhile, so that the programs never block writing it.
-  int WaitForExit() {
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    for (;;) {
-      const auto status = WaitForExitUntil(pid_, std::chrono::steady_clock::now());
-      if (status.has_value()) {
-        exited_ = true;
-        return *status;
-      }
-      if (std::chrono::steady_clock::now() >= deadline) return -1;
-      ReadScreen(5ms);
-    }
-  }
-
-  // The pid of the session leader's child, once it has one.
-  pid_t WaitForChild() {
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    for (;;) {
-      if (const pid_t child = ChildOf(pid_); child > 0) return child;
-      if (std::chrono::steady_clock::now() >= deadline) return -1;
-      ReadScreen(5ms);
-    }
-  }
-
-  termios Settings() const {
-    termios settings{};
-    ::tcgetattr(slave_.Get(), &settings);
-    return settings;
-  }
-  const termios& Initial() const { return initial_; }
-  bool EchoOn() const { return (Settings().c_lflag & ECHO) != 0; }
-
-  const std::string& Screen() const { return screen_; }
-
- private:
-  void ReadScreen(std::chrono::milliseconds wait) {
-    pollfd p{master_.Get(), POLLIN, 0};
-    if (::poll(&p, 1, static_cast<int>(wait.count())) > 0) {
-      char buffer[1024];
-      const ssize_t n = ::read(master_.Get(), buffer, sizeof buffer);
-      if (n > 0) screen_.append(buffer, static_cast<std::size_t>(n));
-    }
-  }
-
-  static pid_t ChildOf(pid_t parent) {
-    DIR* proc = ::opendir("/proc");
-    if (proc == nullptr) return -1;
-    pid_t found = -1;
-    while (const dirent* entry = ::readdir(proc)) {
-      if (entry->d_name[0] < '1' || entry->d_name[0] > '9') continue;
-      std::ifstream stat(std::string("/proc/") + entry->d_name + "/stat");
-      std::string line;
-      if (!std::getline(stat, line)) continue;
-      // pid (name) state ppid ...: the name may hold blanks and parentheses.
-      const std::size_t end = line.rfind(')');
-      if (end == std::string::npos) continue;
-      std::istringstream fields(line.substr(end + 1));
-      std::string state;
-      pid_t ppid = 0;
-      if (fields >> state >> ppid && ppid == parent) {
-        found = static_cast<pid_t>(std::stol(entry->d_name));
-        break;
-      }
-    }
-    ::closedir(proc);
-    return found;
-  }
-
-  UniqueFd master_;
-  UniqueFd slave_;
-  termios initial_{};
-  pid_t pid_ = -1;
-  bool exited_ = false;
-  std::string screen_;
-};
-
-// Waits for the prompt "> " after from, and for the line editor to take the keys; returns where
-// the prompt ends (npos if either did not come).
-std::size_t AtEditorPrompt(PtySession& session, std::size_t from) {
-  const std::size_t prompted = session.WaitFor(texts::kPrompt, from);
-  if (prompted == std::string::npos || !session.WaitForSettings(&EditsLine)) {
-    return std::string::npos;
-  }
-  return prompted;
-}
-
-// Answers the password prompt with nothing; returns where the first prompt "> " ends (npos if
-// it did not come).
-std::size_t AtFirstPrompt(PtySession& session, std::size_t from = 0) {
-  const std::size_t asked = session.WaitFor(texts::kAskPassword, from);
-  if (asked == std::string::npos) return asked;
-  session.Type("\r");
-  return AtEditorPrompt(session, asked);
-}
 
 TEST(PtyTest, PasswordIsNotEchoedEchoReturnsAndClsClears) {
   ScriptedServer server(Replies({"+OK\r\n", "+PONG\r\n", "+OK\r\n", "+OK\r\n"}));
@@ -291,42 +89,6 @@ TEST(PtyTest, CtrlCAtThePasswordPromptRestoresEcho) {
   shell.Type("\x03");  // the terminal's interrupt character
   EXPECT_EQ(shell.WaitForExit(), 128 + SIGINT);
   EXPECT_TRUE(shell.EchoOn());
-}
-
-// Under a job-control shell: starts the client; returns where its command line was typed (npos
-// if the shell did not prompt).
-std::size_t StartClientUnderJobControl(PtySession& session, std::uint16_t port) {
-  const std::size_t prompted = session.WaitFor(kJobShellPrompt);
-  if (prompted != std::string::npos) session.Type(ClientCommandLine(port) + "\r");
-  return prompted;
-}
-
-// Stops the client with Ctrl-Z once the screen holds `until` after `from`, and continues it with
-// fg. Returns where the fg output ends (npos if anything did not come).
-std::size_t StopAndContinue(PtySession& session, std::uint16_t port, std::string_view until,
-                            std::size_t from) {
-  const std::size_t reached = session.WaitFor(until, from);
-  if (reached == std::string::npos) return reached;
-  session.Type("\x1a");  // the terminal's suspend character
-  const std::size_t stopped = session.WaitFor("Stopped", reached);
-  if (stopped == std::string::npos) return stopped;
-  const std::size_t prompted = session.WaitFor(kJobShellPrompt, stopped);
-  if (prompted == std::string::npos) return prompted;
-  session.Type("fg\r");
-  // fg names the job it continues.
-  return session.WaitFor(ClientCommandLine(port), prompted);
-}
-
-// Ends the client with EXIT at its next prompt, then the job-control shell at its own.
-void EndClientAndJobControl(PtySession& session, std::size_t from) {
-  const std::size_t prompted = AtEditorPrompt(session, from);
-  ASSERT_NE(prompted, std::string::npos) << session.Screen();
-  session.Type("EXIT\r");
-  const std::size_t ended = session.WaitFor(kFarewellShown, prompted);
-  ASSERT_NE(ended, std::string::npos) << session.Screen();
-  ASSERT_NE(session.WaitFor(kJobShellPrompt, ended), std::string::npos) << session.Screen();
-  session.Type("exit\r");
-  EXPECT_EQ(session.WaitForExit(), 0) << session.Screen();
 }
 
 TEST(PtyTest, PasswordStaysHiddenAcrossCtrlZAndFg) {
