@@ -133,6 +133,11 @@ int LineEditorTerminal::SignalOf(const Key& key) const {
 }
 
 void LineEditorTerminal::Wait(bool block) {
+  if (!MayTouchTerminal() && !Ignored(SIGTTIN)) {
+    // Stopped before waiting, as a read would be: fg of a job that runs in the background
+    // sends no SIGCONT, so only a stopped job learns that it has the terminal again.
+    ::raise(SIGTTIN);
+  }
   pollfd input{STDIN_FILENO, POLLIN, 0};
   const timespec now{0, 0};
   // SIGCONT and SIGWINCH are blocked but here, so none is missed between the test and the wait.

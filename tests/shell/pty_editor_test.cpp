@@ -26,6 +26,7 @@ using corvane::testing::JobControlShell;
 using corvane::testing::kJobShellPrompt;
 using corvane::testing::kLineModes;
 using corvane::testing::PlainParent;
+using corvane::testing::ProcessState;
 using corvane::testing::PtySession;
 using corvane::testing::Replies;
 using corvane::testing::ScreenModel;
@@ -280,6 +281,12 @@ TEST(PtyEditorTest, CtrlZBgFgDrawsTheLineOnce) {
   ASSERT_NE(inBackground, std::string::npos) << session.Screen();
   jobPrompt = session.WaitFor(kJobShellPrompt, inBackground);
   ASSERT_NE(jobPrompt, std::string::npos) << session.Screen();
+  // Waiting for a line in the background, it stops as a reader of the terminal does: fg sends
+  // a job that runs no SIGCONT, so only a stopped one learns that it may draw again.
+  const pid_t client = session.WaitForChild();
+  ASSERT_GT(client, 0);
+  EXPECT_TRUE(session.WaitUntil([client] { return ProcessState(client) == 'T'; }))
+      << "still running in the background";
   session.Type("fg\r");
   ASSERT_NE(AtEditorPrompt(session, jobPrompt), std::string::npos) << session.Screen();
 

@@ -189,6 +189,14 @@ pid_t PtySession::ChildOf(pid_t parent) {
   return found;
 }
 
+char ProcessState(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return '?';
+  const std::size_t end = line.rfind(')');
+  return end != std::string::npos && end + 2 < line.size() ? line[end + 2] : '?';
+}
+
 std::size_t AtEditorPrompt(PtySession& session, std::size_t from) {
   const std::size_t prompted = session.WaitFor(texts::kPrompt, from);
   if (prompted == std::string::npos || !session.WaitForSettings(&EditsLine)) {

@@ -95,6 +95,9 @@ class PtySession {
   std::string screen_;
 };
 
+// The state letter of a process as /proc shows it ('T' when stopped), or '?' when unknown.
+char ProcessState(pid_t pid);
+
 // Waits for the prompt "> " after from, and for the line editor to take the keys; returns where
 // the prompt ends (npos if either did not come).
 std::size_t AtEditorPrompt(PtySession& session, std::size_t from);
