@@ -1,6 +1,10 @@
 #include "shell/key_reader.h"
 
+#include <unicode/utf8.h>
+
+#include <algorithm>
 #include <charconv>
+#include <cstdint>
 
 namespace corvane::shell {
 namespace {
@@ -10,27 +14,6 @@ constexpr char32_t kReplacementCharacter = 0xFFFD;
 
 bool IsControl(unsigned char byte) {
   return byte < 0x20 || byte == 0x7F;
-}
-
-// What a UTF-8 lead byte begins: the sequence's length (0: no lead byte) and the range of the
-// byte after it, narrower for the leads that could otherwise encode overlong forms, surrogates
-// or values past U+10FFFF.
-struct Lead {
-  int length;
-  unsigned char low;
-  unsigned char high;
-};
-
-Lead LeadOf(unsigned char byte) {
-  if (byte < 0x80) return {1, 0, 0};
-  if (byte >= 0xC2 && byte <= 0xDF) return {2, 0x80, 0xBF};
-  if (byte == 0xE0) return {3, 0xA0, 0xBF};
-  if (byte == 0xED) return {3, 0x80, 0x9F};
-  if (byte >= 0xE1 && byte <= 0xEF) return {3, 0x80, 0xBF};
-  if (byte == 0xF0) return {4, 0x90, 0xBF};
-  if (byte >= 0xF1 && byte <= 0xF3) return {4, 0x80, 0xBF};
-  if (byte == 0xF4) return {4, 0x80, 0x8F};
-  return {0, 0, 0};
 }
 
 }  // namespace
@@ -118,23 +101,16 @@ KeyReader::Status KeyReader::ReadAt(std::size_t at, Key& key, std::size_t& lengt
 
 KeyReader::Status KeyReader::ReadCharacter(std::size_t at, Key& key, std::size_t& length) const {
   key.kind = Key::Kind::kCharacter;
-  auto byte = static_cast<unsigned char>(pending_[at]);
-  const Lead lead = LeadOf(byte);
-  key.code = kReplacementCharacter;
-  length = 1;
-  if (lead.length == 0) return Status::kKey;
-  char32_t code = lead.length == 1 ? byte : byte & (0xFFu >> (lead.length + 1));
-  for (int i = 1; i < lead.length; ++i) {
-    if (at + i >= pending_.size()) return ended_ ? Status::kKey : Status::kNeedMore;
-    byte = static_cast<unsigned char>(pending_[at + i]);
-    const unsigned char low = i == 1 ? lead.low : 0x80;
-    const unsigned char high = i == 1 ? lead.high : 0xBF;
-    // The byte that cuts the character short begins the next key.
-    if (byte < low || byte > high) return Status::kKey;
-    code = (code << 6) | (byte & 0x3Fu);
-    length = static_cast<std::size_t>(i) + 1;
-  }
-  key.code = code;
+  // A character takes four bytes at most; ICU takes each maximal ill-formed subpart whole.
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(pending_.data() + at);
+  const auto available = static_cast<std::int32_t>(std::min<std::size_t>(4, pending_.size() - at));
+  std::int32_t taken = 0;
+  UChar32 code = 0;
+  U8_NEXT(bytes, taken, available, code);
+  // A subpart that runs to the end of what has come may still be completed by the next read.
+  if (code < 0 && taken == available && U8_IS_LEAD(bytes[0]) && !ended_) return Status::kNeedMore;
+  key.code = code < 0 ? kReplacementCharacter : static_cast<char32_t>(code);
+  length = static_cast<std::size_t>(taken);
   return Status::kKey;
 }
 
