@@ -9,6 +9,7 @@
 #include "client/errors.h"
 #include "client/request.h"
 #include "client/text.h"
+#include "client/word_separators.h"
 #include "tests/fuzz/fuzz_input.h"
 #include "tests/support/test_server/request_parser.h"
 
@@ -19,7 +20,9 @@ namespace {
 bool IsPlainWord(std::string_view word) {
   if (word.empty()) return false;
   for (char c : word) {
-    if (c == ' ' || c == '\t' || c == '"' || c == '\'' || c == '\r' || c == '\n') return false;
+    if (request::IsWordSeparator(c) || c == '"' || c == '\'' || c == '\r' || c == '\n') {
+      return false;
+    }
   }
   return true;
 }
