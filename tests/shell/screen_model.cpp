@@ -147,7 +147,7 @@ void ScreenModel::LineFeed() {
 
 void ScreenModel::EraseCells(std::size_t row, std::size_t from, std::size_t to) {
   for (std::size_t column = from; column < std::min(to, columns_); ++column) {
-    cells_[row][column] = " ";
+    cells_[row][column].assign(1, ' ');
   }
 }
 
