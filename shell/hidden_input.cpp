@@ -64,7 +64,7 @@ void TakePendingContinue(const sigset_t& waitMask) {
 // the continue would go unseen. Stop before the read instead; true when the process stopped
 // and has continued.
 bool StoppedForInput(const sigset_t& waitMask) {
-  ::raise(SIGTTIN);
+  if (!StopIfInBackground()) return false;
   TakePendingContinue(waitMask);
   return TerminalSignalGuard::TakeContinued();
 }
@@ -79,7 +79,7 @@ std::optional<std::string> ReadAnswer(std::string_view prompt, const sigset_t& w
     TakePendingContinue(waitMask);
     if (TerminalSignalGuard::TakeContinued()) afresh = true;
     // When no stop comes (SIGTTIN ignored, an orphaned group), the read fails as any would.
-    if (!MayTouchTerminal() && StoppedForInput(waitMask)) {
+    if (StoppedForInput(waitMask)) {
       afresh = true;
       continue;
     }

@@ -44,11 +44,6 @@ class RestoreOnReturn {
   bool active_;
 };
 
-bool Ignored(int signalNumber) {
-  struct sigaction action {};
-  return ::sigaction(signalNumber, nullptr, &action) == 0 && action.sa_handler == SIG_IGN;
-}
-
 std::size_t ScreenWidth() {
   winsize size{};
   if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0) return kDefaultWidth;
@@ -133,11 +128,9 @@ int LineEditorTerminal::SignalOf(const Key& key) const {
 }
 
 void LineEditorTerminal::Wait(bool block) {
-  if (!MayTouchTerminal() && !Ignored(SIGTTIN)) {
-    // Stopped before waiting, as a read would be: fg of a job that runs in the background
-    // sends no SIGCONT, so only a stopped job learns that it has the terminal again.
-    ::raise(SIGTTIN);
-  }
+  // Stopped before waiting, as a read would be: fg of a job that runs in the background sends
+  // no SIGCONT, so only a stopped job learns that it has the terminal again.
+  StopIfInBackground();
   pollfd input{STDIN_FILENO, POLLIN, 0};
   const timespec now{0, 0};
   // SIGCONT and SIGWINCH are blocked but here, so none is missed between the test and the wait.
@@ -149,12 +142,8 @@ void LineEditorTerminal::Wait(bool block) {
     throw TerminalError(std::string("Cannot read the terminal: ") + std::strerror(error));
   }
   if (ready == 0) return;
-  if (!MayTouchTerminal() && !Ignored(SIGTTIN)) {
-    // As a read would: stopped until continued, which brings SIGCONT. What was waiting may have
-    // been taken by the foreground meanwhile, so it is looked at afresh.
-    ::raise(SIGTTIN);
-    return;
-  }
+  // What was waiting may have been taken by the foreground while stopped: looked at afresh.
+  if (StopIfInBackground()) return;
   std::string bytes(kReadSize, '\0');
   const ssize_t count = ::read(STDIN_FILENO, bytes.data(), bytes.size());
   if (count < 0) {

@@ -100,6 +100,14 @@ bool MayTouchTerminal() {
   return foreground < 0 || foreground == ::getpgrp();
 }
 
+bool StopIfInBackground() {
+  if (MayTouchTerminal()) return false;
+  struct sigaction action {};
+  if (::sigaction(SIGTTIN, nullptr, &action) != 0 || action.sa_handler == SIG_IGN) return false;
+  ::raise(SIGTTIN);
+  return true;
+}
+
 SignalsBlocked::SignalsBlocked(std::span<const int> signalNumbers) {
   sigset_t blocked;
   sigemptyset(&blocked);

@@ -12,6 +12,11 @@ namespace corvane::shell {
 // controlling one (the process in a session of its own) may always be set.
 bool MayTouchTerminal();
 
+// In the background of its controlling terminal, stops the process as a read of the terminal
+// would (SIGTTIN), so that the continue that follows is seen by a reader that waits for it;
+// true when it did. Does nothing where reading may go ahead, or when SIGTTIN is ignored.
+bool StopIfInBackground();
+
 // Blocks the given signals for its lifetime.
 class SignalsBlocked {
  public:
